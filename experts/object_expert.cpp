@@ -1,0 +1,105 @@
+#include "experts/object_expert.h"
+
+#include "store/cquv_exception.h"
+#include "store/host_text.h"
+#include "store/interface_ptr.h"
+#include "store/schema_ids.h"
+
+namespace vestoq {
+namespace {
+
+// {00000000-0000-0000-C000-000000000046}
+constexpr IID kUnknownId = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+enum class NameCheck { Unique, Taken, NoConfiguration };
+
+// Looks for another object of the object's class that bears its name. Every
+// interface and the name text are given back before this returns, also when
+// it throws.
+NameCheck CheckName(const ObjectPtr& object, const GUID& classId) {
+  IquvConfiguration* raw = nullptr;
+  if (object->GetConfiguration(&raw) < 0 || !raw) return NameCheck::NoConfiguration;
+  ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  StoragePtr storage(configuration);
+
+  QueryPtr query = storage.CreateObjectQuery(classId, 1, 0);
+  HostText name;
+  ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
+  ThrowIfFailed(query->AddStringTerm(AttrName, name.get()), host_method::QueryAddStringTerm, query.get());
+  EnumIDPtr ids = storage.EnumObjects(query.get());
+  for (;;) {
+    GUID id{};
+    uint32_t fetched = 0;
+    // S_FALSE is the end; so is a success that hands out no id.
+    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return NameCheck::Unique;
+    if (!(id == object.GetID())) return NameCheck::Taken;
+  }
+}
+
+}  // namespace
+
+ObjectExpert::~ObjectExpert() = default;
+
+HRESULT STDMETHODCALLTYPE ObjectExpert::QueryInterface(REFIID iid, void** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (iid == kUnknownId || iid == IID_IquvObjectExpert) {
+    AddRef();
+    *out = static_cast<IquvObjectExpert*>(this);
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE ObjectExpert::AddRef() { return ++referenceCount; }
+
+ULONG STDMETHODCALLTYPE ObjectExpert::Release() {
+  const uint32_t count = --referenceCount;
+  if (count == 0) delete this;
+  return count;
+}
+
+HRESULT STDMETHODCALLTYPE ObjectExpert::NoOp3(uint32_t) { return S_OK; }
+HRESULT STDMETHODCALLTYPE ObjectExpert::NoOp4(uint32_t) { return S_OK; }
+HRESULT STDMETHODCALLTYPE ObjectExpert::NoOp5(uint32_t, uint32_t) { return S_OK; }
+HRESULT STDMETHODCALLTYPE ObjectExpert::NoOp6(uint32_t, uint32_t) { return S_OK; }
+HRESULT STDMETHODCALLTYPE ObjectExpert::NoOp7(uint32_t, uint32_t, uint32_t) { return S_OK; }
+HRESULT STDMETHODCALLTYPE ObjectExpert::NoOp9(uint32_t, uint32_t, uint32_t) { return S_OK; }
+
+BOOL ObjectExpert::IsForeignClass(GUID classId) {
+  for (const GUID* motionClass : MotionClassTable) {
+    if (classId == *motionClass) return FALSE;
+  }
+  return TRUE;
+}
+
+HRESULT STDMETHODCALLTYPE ObjectExpert::ValidateChanges(IquvObject* object, uint32_t count,
+                                                        const uint32_t* attributeIds) {
+  if (!object || (count > 0 && !attributeIds)) return E_POINTER;
+  ObjectPtr held(object);
+  try {
+    for (uint32_t i = 0; i < count; ++i) {
+      if (attributeIds[i] != AttrName) continue;
+      GUID classId = held.GetClass().GetID();
+      if (IsForeignClass(classId)) continue;
+      switch (CheckName(held, classId)) {
+        case NameCheck::Unique:
+          break;
+        case NameCheck::NoConfiguration:
+          object->Revert();
+          return E_FAIL;
+        case NameCheck::Taken:
+          // A failure of this revert is handled below: it reverts once more.
+          ThrowIfFailed(object->Revert(), host_method::ObjectRevert, object);
+          return E_FAIL;
+      }
+    }
+    return S_OK;
+  } catch (...) {
+    // A failed host call, or anything else (memory): the change is refused.
+    object->Revert();
+    return E_FAIL;
+  }
+}
+
+}  // namespace vestoq

@@ -1,0 +1,70 @@
+// The entries that one IquvObject::GetReferenceArray read handed out, each
+// with a reference for the caller, given back when the holder goes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+#include "store/interfaces.h"
+
+namespace vestoq {
+
+class HandedOutArray {
+ public:
+  HandedOutArray() = default;
+  HandedOutArray(const HandedOutArray&) = delete;
+  HandedOutArray& operator=(const HandedOutArray&) = delete;
+  ~HandedOutArray() {
+    Clear();
+    delete[] entries_;
+  }
+
+  // Room for `capacity` pointers, all NULL; false when the count's byte size
+  // overflows or the memory cannot be had.
+  bool Allocate(uint32_t capacity) {
+    Clear();
+    delete[] entries_;
+    entries_ = nullptr;
+    capacity_ = 0;
+    if (capacity == 0 || capacity > SIZE_MAX / sizeof(IquvObject*)) return false;
+    entries_ = new (std::nothrow) IquvObject*[capacity]();
+    if (!entries_) return false;
+    capacity_ = capacity;
+    return true;
+  }
+
+  // Reads the array into the room; the count the host reports, never more
+  // than the room, is what the holder then owns. A failed read owns nothing.
+  HRESULT Read(IquvObject* object, uint32_t attribute, uint32_t* reported) {
+    uint32_t count = 0;
+    HRESULT hr = object->GetReferenceArray(attribute, capacity_, entries_, &count);
+    if (hr >= 0) filled_ = count < capacity_ ? count : capacity_;
+    if (reported) *reported = count;
+    return hr;
+  }
+
+  uint32_t size() const { return filled_; }
+  IquvObject* operator[](uint32_t i) const { return entries_[i]; }
+
+  // Hands entry i over to the caller with its reference.
+  IquvObject* Take(uint32_t i) {
+    IquvObject* entry = entries_[i];
+    entries_[i] = nullptr;
+    return entry;
+  }
+
+ private:
+  void Clear() {
+    for (uint32_t i = 0; i < filled_; ++i) {
+      if (entries_[i]) entries_[i]->Release();
+    }
+    filled_ = 0;
+  }
+
+  IquvObject** entries_ = nullptr;
+  uint32_t capacity_ = 0;
+  uint32_t filled_ = 0;
+};
+
+}  // namespace vestoq

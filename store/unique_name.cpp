@@ -1,0 +1,97 @@
+#include <climits>
+#include <cstddef>
+#include <new>
+
+#include "store/cquv_exception.h"
+#include "store/host_text.h"
+#include "store/object_links.h"
+#include "store/schema_ids.h"
+
+namespace vestoq {
+namespace {
+
+size_t Length(const WCHAR* text) {
+  size_t n = 0;
+  while (text[n]) ++n;
+  return n;
+}
+
+// Writes into `out` (room for length + 100) the name with `number` as its
+// suffix: the digits at the end are cut when a space stands before them or
+// they are the whole name; otherwise a space goes between name and number.
+void FormName(const WCHAR* name, size_t length, int number, WCHAR* out) {
+  size_t keep = length;
+  while (keep > 0 && name[keep - 1] >= u'0' && name[keep - 1] <= u'9') --keep;
+  size_t n = 0;
+  if (keep == 0 || name[keep - 1] == u' ') {
+    for (; n < keep; ++n) out[n] = name[n];
+  } else {
+    for (; n < length; ++n) out[n] = name[n];
+    out[n++] = u' ';
+  }
+  WCHAR digits[16];
+  size_t d = 0;
+  unsigned value = static_cast<unsigned>(number);
+  do {
+    digits[d++] = static_cast<WCHAR>(u'0' + value % 10);
+    value /= 10;
+  } while (value);
+  while (d) out[n++] = digits[--d];
+  out[n] = 0;
+}
+
+// True when an object of the query's class other than `object` bears the name.
+bool AnotherBearsName(const ObjectPtr& object, const StoragePtr& storage, const QueryPtr& query,
+                      const WCHAR* name) {
+  ThrowIfFailed(query->AddStringTerm(AttrName, name), host_method::QueryAddStringTerm, query.get());
+  EnumIDPtr ids = storage.EnumObjects(query.get());
+  for (;;) {
+    GUID id{};
+    uint32_t fetched = 0;
+    // S_FALSE is the end; so is a success that hands out no id.
+    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return false;
+    if (!(id == object.GetID())) return true;
+  }
+}
+
+}  // namespace
+
+BOOL MakeNameUnique(IquvObject* object) {
+  if (!object) return FALSE;
+  IquvConfiguration* raw = nullptr;
+  if (object->GetConfiguration(&raw) < 0 || !raw) return FALSE;
+  ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  return MakeNameUniqueFrom(ObjectPtr(object), StoragePtr(configuration), 0);
+}
+
+// The attempts run as a loop, one per number, rather than one nested call per
+// clash: the names, their order and the result are the same, and the stack
+// stays flat however many names are taken.
+BOOL MakeNameUniqueFrom(ObjectPtr object, StoragePtr storage, int lastNumber) {
+  if (!object || !storage) return FALSE;
+  try {
+    for (int number = lastNumber;;) {
+      ClassPtr objectClass = object.GetClass();
+      QueryPtr query = storage.CreateObjectQuery(objectClass.GetID(), 1, 0);
+      HostText name;
+      ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
+      if (!AnotherBearsName(object, storage, query, name.get())) return TRUE;
+
+      if (number == INT_MAX) return FALSE;  // no number left to try
+      ++number;
+      const size_t length = Length(name.get());
+      WCHAR* renamed = new (std::nothrow) WCHAR[length + 100];
+      if (!renamed) return FALSE;
+      FormName(name.get(), length, number, renamed);
+      const HRESULT hr = object->SetString(AttrName, renamed);
+      delete[] renamed;
+      ThrowIfFailed(hr, host_method::ObjectSetString, object.get());
+    }
+  } catch (CquvException&) {
+    return FALSE;
+  } catch (std::bad_alloc&) {
+    return FALSE;
+  }
+}
+
+}  // namespace vestoq

@@ -1,0 +1,193 @@
+// The board scan: the configuration mirrors the boards in the driver's slots.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "discovery/board_types.h"
+#include "discovery/board_walk.h"
+#include "discovery/device_table.h"
+#include "experts/resource_expert.h"
+#include "platform/system.h"
+#include "store/object_links.h"
+
+namespace vestoq {
+
+void ComposeBoardName(char (&name)[BoardNameBufferSize], uint32_t slot, bool isVirtual) {
+  // The driver may have filled the whole buffer without a NUL.
+  name[BoardNameBufferSize - 1] = '\0';
+  if (isVirtual) return;
+  char suffix[16];
+  const int suffixLength = std::snprintf(suffix, sizeof suffix, " (%u)", static_cast<unsigned>(slot));
+  if (suffixLength <= 0) return;
+  // At most 49 characters: the driver's part gives way, the suffix stays whole.
+  const size_t room = BoardNameBufferSize - 1 - static_cast<size_t>(suffixLength);
+  const size_t nameLength = std::min(std::strlen(name), room);
+  std::memcpy(name + nameLength, suffix, static_cast<size_t>(suffixLength) + 1);
+}
+
+void ResourceExpert::NoteConfirmed(const GUID& boardId) { confirmedInScan_.push_back(boardId); }
+
+bool ResourceExpert::ConfirmedInThisScan(const GUID& boardId) const {
+  return std::any_of(confirmedInScan_.begin(), confirmedInScan_.end(),
+                     [&](const GUID& confirmed) { return SameGuid(confirmed, boardId); });
+}
+
+BOOL ResourceExpert::SyncAllBoards(IquvConfiguration* configuration) {
+  confirmedInScan_.clear();
+  if (!ClearBoardPresentFlags(configuration)) return FALSE;
+  for (uint32_t slot = 1; slot <= BoardSlotCount; ++slot) {
+    // Without the driver the scan stops at its first driver call.
+    if (!driver_.bound()) return FALSE;
+    uint32_t value = 0xFFFFFFFFu;
+    driver_.GetMotionBoardInfo(slot, BoardInfoExcluded, &value);
+    if (value == 1) continue;
+    value = 0xFFFFFFFFu;
+    if (driver_.GetMotionBoardInfo(slot, BoardInfoStatus, &value) != 0 || value != 0) continue;
+    if (!SyncBoard(slot, configuration)) return FALSE;
+  }
+  const BOOL removed = RemoveAbsentBoards(configuration);
+  confirmedInScan_.clear();
+  return removed;
+}
+
+BOOL ResourceExpert::ClearBoardPresentFlags(IquvConfiguration* configuration) {
+  try {
+    ConfigurationPtr held(configuration);
+    QueryPtr query = CreateClassQuery(held, BoardBaseClass);
+    AddI32Term(query, AttrPluginMark, 1);
+    ForEachFound(held, query, [](const GUID&, const ObjectPtr& board) { board.SetI32(AttrBoardPresent, 0); });
+    return TRUE;
+  } catch (const CquvException&) {
+    return FALSE;
+  }
+}
+
+BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) {
+  uint32_t boardType = 0;
+  if (driver_.GetMotionBoardInfo(slot, BoardInfoType, &boardType) != 0) return FALSE;
+  boardTypeCode_ = boardType;
+
+  if (RefreshExistingBoard(slot, configuration)) return TRUE;
+
+  IquvObject* created = nullptr;
+  if (!CreateBoardObject(&created, configuration)) {
+    configuration->Revert();
+    return FALSE;
+  }
+  ObjectPtr board = ObjectPtr::Adopt(created);
+  ConfigurationPtr held(configuration);
+  try {
+    NoteConfirmed(board.GetID());
+    board.SetU32(AttrBoardSlot, slot);
+
+    char name[BoardNameBufferSize] = {};
+    uint32_t size = BoardNameBufferSize;
+    const bool named = driver_.GetMotionBoardName(slot, name, &size) == 0;
+    const bool isVirtual = driver_.IsBoardVirtual(slot) != 0;
+    if (named) ComposeBoardName(name, slot, isVirtual);
+
+    board.SetI32(AttrCreatedByScan, 1);
+    board.SetI32(AttrPluginMark, 1);
+    board.SetI32(AttrBoardPresent, 1);
+    board.SetU32(AttrBoardType, boardTypeCode_);
+
+    if (named) {
+      WCHAR wide[BoardNameBufferSize] = {};
+      // The count includes the NUL, so an empty name converts to one character and is set too.
+      if (plat::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, name, -1, wide, BoardNameBufferSize) > 0) {
+        ThrowIfFailed(board->SetString(AttrName, wide), host_method::ObjectSetString, board.get());
+      }
+    }
+
+    uint32_t identity = 0;
+    if (driver_.GetMotionBoardInfo(slot, BoardInfoIdentity, &identity) != 0) identity = 0;
+    board.SetU32(AttrBoardIdentity, identity);
+
+    uint32_t childValue = 0;
+    driver_.GetMotionBoardInfo(slot, BoardInfoChildValue, &childValue);
+
+    ObjectPtr child = board.GetReference(AttrBoardChild);
+    if (child) {
+      child.SetI32(AttrPluginMark, 1);
+      child.SetU32(AttrBoardChildInfo, childValue);
+      LinkParentChild(board, child, FALSE, TRUE);
+    }
+    board.SetReference(AttrMotionObject, nullptr);
+    if (child) child.Commit();
+    board.Commit();
+    configuration->Commit(0, nullptr);  // its result is not checked
+  } catch (const CquvException&) {
+    configuration->Revert();
+    return FALSE;
+  }
+
+  if (olderDriver()) return TRUE;
+  return CreateMotionObjectForBoard(configuration, board.get());
+}
+
+BOOL ResourceExpert::RefreshExistingBoard(uint32_t slot, IquvConfiguration* configuration) {
+  try {
+    ConfigurationPtr held(configuration);
+    QueryPtr query = CreateClassQuery(held, BoardBaseClass);
+    uint32_t identity = 0;
+    if (driver_.GetMotionBoardInfo(slot, BoardInfoIdentity, &identity) != 0) identity = 0;
+    AddU32Term(query, AttrBoardIdentity, identity);
+    AddU32Term(query, AttrBoardSlot, slot);
+
+    EnumIDPtr ids = held.EnumObjects(query.get());
+    if (!ids) return FALSE;
+    GUID id{};
+    uint32_t fetched = 0;
+    if (ids.Next(1, &id, &fetched) == S_FALSE) return FALSE;  // only the first is looked at
+    ObjectPtr board = held.GetObject(id);
+    if (!board) return FALSE;
+
+    if (board.GetU32(AttrBoardType) != boardTypeCode_) {
+      // Another kind of board in the slot: the caller makes a new board object.
+      DetachAndRemoveBoard(held, board);
+      return FALSE;
+    }
+    board.SetI32(AttrBoardPresent, 1);
+    NoteConfirmed(id);
+    if (!board.GetReference(AttrMotionObject) && !olderDriver()) {
+      CreateMotionObjectForBoard(configuration, board.get());  // its result is not used
+    }
+    return TRUE;
+  } catch (const CquvException&) {
+    return FALSE;
+  }
+}
+
+BOOL ResourceExpert::RemoveAbsentBoards(IquvConfiguration* configuration) {
+  try {
+    ConfigurationPtr held(configuration);
+    QueryPtr query = CreateClassQuery(held, BoardBaseClass);
+    AddI32Term(query, AttrBoardPresent, 0);
+    ForEachFound(held, query, [&](const GUID& id, const ObjectPtr& board) {
+      if (ConfirmedInThisScan(id)) {
+        // Confirmed a moment ago; a revert later in the scan dropped its flag.
+        board.SetI32(AttrBoardPresent, 1);
+        return;
+      }
+      DetachAndRemoveBoard(held, board);
+    });
+    return TRUE;
+  } catch (const CquvException&) {
+    return FALSE;
+  }
+}
+
+BOOL ResourceExpert::RemoveBoard(uint32_t slot) {
+  try {
+    ConfigurationPtr held(configuration_);
+    QueryPtr query = CreateClassQuery(held, BoardBaseClass);
+    AddU32Term(query, AttrBoardSlot, slot);
+    ForEachFound(held, query,
+                 [&](const GUID&, const ObjectPtr& board) { DetachAndRemoveBoard(held, board); });
+    return TRUE;
+  } catch (const CquvException&) {
+    return FALSE;
+  }
+}
+
+}  // namespace vestoq

@@ -1,0 +1,48 @@
+// The resource expert's binding to the motion driver library.
+//
+// Bound on first use: Bind loads the library and looks up its four
+// operations. Once all four are found they stay bound until the binding is
+// destroyed, which frees the library; while binding fails, every Bind tries
+// again from the start (a library found without all its operations is freed
+// at once). The library is loaded by full path, from the system directory
+// first, then from the directory of the host's executable, never by bare name:
+// a library planted in the current directory or along the search path would
+// otherwise run inside the host's process.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/kinetra32.h"
+#include "platform/win.h"
+
+namespace vestoq {
+
+class DriverBinding {
+ public:
+  // What an operation answers when the library is not bound: a failed call.
+  static constexpr int32_t NotBound = -1;
+
+  DriverBinding() = default;
+  ~DriverBinding();
+  DriverBinding(const DriverBinding&) = delete;
+  DriverBinding& operator=(const DriverBinding&) = delete;
+
+  // True when the library and all four operations are bound (now or before).
+  bool Bind();
+  bool bound() const { return module_ != nullptr; }
+
+  // The driver's operations; each answers NotBound without the library.
+  int32_t RefreshResourceList() const;
+  int32_t GetMotionBoardInfo(uint32_t slot, uint32_t code, uint32_t* value) const;
+  int32_t GetMotionBoardName(uint32_t slot, char* name, uint32_t* size) const;
+  int32_t IsBoardVirtual(uint32_t slot) const;
+
+ private:
+  HMODULE module_ = nullptr;
+  plat::KntrRefreshResourceListFn refresh_ = nullptr;
+  plat::KntrGetMotionBoardInfoFn info_ = nullptr;
+  plat::KntrGetMotionBoardNameFn name_ = nullptr;
+  plat::KntrIsBoardVirtualFn virtual_ = nullptr;
+};
+
+}  // namespace vestoq

@@ -1,0 +1,138 @@
+#include "experts/resource_expert.h"
+
+#include "discovery/board_types.h"
+#include "discovery/device_table.h"
+#include "discovery/version_probe.h"
+#include "store/host_calls.h"
+#include "store/object_links.h"
+
+namespace vestoq {
+namespace {
+
+constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+}  // namespace
+
+ResourceExpert::ResourceExpert() = default;
+
+ResourceExpert::~ResourceExpert() = default;
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::QueryInterface(REFIID iid, void** out) {
+  if (out == nullptr) return E_POINTER;
+  *out = nullptr;
+  if (SameGuid(iid, kIidUnknown) || SameGuid(iid, IID_IquvResourceExpert) ||
+      SameGuid(iid, IID_IquvResourceExpert2) || SameGuid(iid, IID_IquvResourceExpert3)) {
+    AddRef();
+    *out = static_cast<IquvResourceExpert*>(this);
+    return S_OK;
+  }
+  if (SameGuid(iid, IID_IquvObjectHandler) || SameGuid(iid, IID_IquvObjectHandler2)) {
+    AddRef();
+    *out = static_cast<IquvObjectHandler*>(this);
+    return S_OK;
+  }
+  return E_NOINTERFACE;
+}
+
+ULONG STDMETHODCALLTYPE ResourceExpert::AddRef() { return ++referenceCount_; }
+
+ULONG STDMETHODCALLTYPE ResourceExpert::Release() {
+  const ULONG count = --referenceCount_;
+  if (count == 0) delete this;
+  return count;
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::Initialize(IquvConfiguration* configuration, uint32_t) {
+  if (configuration == nullptr) return E_INVALIDARG;
+  configuration_ = configuration;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::NoOp4(uint32_t) { return S_OK; }
+HRESULT STDMETHODCALLTYPE ResourceExpert::NoOp5(uint32_t, uint32_t) { return S_OK; }
+HRESULT STDMETHODCALLTYPE ResourceExpert::NoOp6(uint32_t, uint32_t) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::Notify(uint32_t event, uint32_t key, uint32_t) {
+  try {
+    if (event == NotifyRescan) {
+      if (configuration_ == nullptr) return E_INVALIDARG;
+      driver_.Bind();
+      driver_.RefreshResourceList();  // skipped without the library
+      return SyncAllBoards(configuration_) ? S_OK : E_FAIL;
+    }
+    if (event == NotifyDeviceRemoved) {
+      const BOOL older = olderDriver() ? TRUE : FALSE;
+      if (configuration_ == nullptr) return E_INVALIDARG;
+      uint32_t table[BoardDeviceTableSize] = {};
+      ReadBoardDeviceTable(table, older);
+      for (uint32_t slot = 1; slot <= BoardSlotCount; ++slot) {
+        if (table[slot] != 0 && table[slot] == key) return RemoveBoard(slot) ? S_OK : E_FAIL;
+      }
+      return E_FAIL;
+    }
+    return S_OK;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::Discover(IquvConfiguration* configuration, uint32_t skip) {
+  if (skip != 0) return S_OK;
+  if (configuration == nullptr) return E_INVALIDARG;
+  try {
+    GetRudvakVersion(&rudvakMajor_, &rudvakMinor_, &rudvakBuild_);
+    driver_.Bind();
+    driver_.RefreshResourceList();  // skipped without the library
+    return SyncAllBoards(configuration) ? S_OK : E_FAIL;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::DiscoverAlways(IquvConfiguration* configuration, uint32_t) {
+  // Through the object's own first table, as the host would call it.
+  IquvResourceExpert* self = this;
+  return self->Discover(configuration, 0);
+}
+
+// The upgrade methods belong to the configuration upgrade, which is not built yet.
+HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeConfiguration(IquvConfiguration*, uint32_t, uint32_t,
+                                                               uint32_t) {
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeComponent(IquvConfiguration*, uint32_t, GUID, uint32_t,
+                                                           uint32_t) {
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeObject(IquvObject*, uint32_t, uint32_t) { return E_NOTIMPL; }
+
+HRESULT ResourceExpert::ObjectClassAnswer(IquvObject* object, bool rename) {
+  if (object == nullptr) return E_POINTER;
+  try {
+    ObjectPtr held(object);
+    ClassPtr objectClass = held.GetClass();
+    if (!objectClass) return E_FAIL;  // no class to read: the host call gave nothing usable
+    if (!IsMotionClass(objectClass.GetID())) return S_FALSE;
+    if (!rename) return S_OK;
+    return MakeNameUnique(object) ? S_OK : S_FALSE;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::OnObjectCreated(IquvObject* object) {
+  return ObjectClassAnswer(object, true);
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::IsHandledObject(IquvObject* object) {
+  return ObjectClassAnswer(object, false);
+}
+
+HRESULT STDMETHODCALLTYPE ResourceExpert::NoOp5() { return S_OK; }
+HRESULT STDMETHODCALLTYPE ResourceExpert::NoOp6() { return S_OK; }
+HRESULT STDMETHODCALLTYPE ResourceExpert::NoOp7() { return S_OK; }
+HRESULT STDMETHODCALLTYPE ResourceExpert::NoOp8() { return S_OK; }
+
+}  // namespace vestoq

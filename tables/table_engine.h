@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "store/attribute_path.h"
+#include "store/schema_ids.h"
 
 struct IquvObject;
 
@@ -54,18 +55,8 @@ constexpr uint32_t KindForType(uint8_t type) {
                                   : 0;
 }
 
-constexpr uint32_t AttrName = 0xB8C0000B;
-constexpr uint32_t AttrElements = 0xEEC00010;
-constexpr uint32_t AttrSettingsRef13 = 0x20C00013;
-constexpr uint32_t AttrSettingsRef14 = 0x20C00014;
-constexpr uint32_t AttrSettingsRef15 = 0x20C00015;
-constexpr uint32_t AttrSettingsRef16 = 0x20C00016;
-constexpr uint32_t AttrSettingsRef17 = 0x20C00017;
-constexpr uint32_t AttrSettingsRef18 = 0x20C00018;
-constexpr uint32_t AttrSettingsRef19 = 0x20C00019;
-constexpr uint32_t AttrSettingsRef1A = 0x20C0001A;
-constexpr uint32_t AttrSettingsRef1B = 0x20C0001B;
-constexpr uint32_t AttrSettingsRef1C = 0x20C0001C;
+// The attribute ids of the schema (AttrName, AttrElements, AttrSettingsRef13 to
+// AttrSettingsRef1C) come from store/schema_ids.h.
 
 // The text the name row gives the FindReferenceSettings object.
 constexpr const char* FindReferenceSettingsName = "Find Reference Settings";
@@ -161,9 +152,9 @@ struct ReferenceLayout {
 };
 
 // ReferenceLayoutB is ReferenceLayoutA with its first reference moved to the end.
-constexpr ReferenceLayout ReferenceLayoutA = {
+inline constexpr ReferenceLayout ReferenceLayoutA = {
     {0, AttrSettingsRef14, AttrSettingsRef15, AttrSettingsRef17, AttrSettingsRef1B, AttrSettingsRef13}};
-constexpr ReferenceLayout ReferenceLayoutB = {
+inline constexpr ReferenceLayout ReferenceLayoutB = {
     {0, AttrSettingsRef13, AttrSettingsRef14, AttrSettingsRef16, AttrSettingsRef1A, AttrSettingsRef1C}};
 
 // ---------------------------------------------------------------- value texts
@@ -295,8 +286,7 @@ constexpr bool RoleIsWellFormed(const ClassTable& table, Role role) {
 // Every role's runs cover its leaf list exactly, each run starts at the leaf it
 // names, and every exception names an element and position that exist.
 constexpr bool IsWellFormed(const ClassTable& table) {
-  if (table.layout == nullptr || table.elementCount == 0 || table.elementCount > MaxElementCount)
-    return false;
+  if (table.elementCount == 0 || table.elementCount > MaxElementCount) return false;
   for (size_t r = 0; r < RoleCount; ++r)
     if (!detail::RoleIsWellFormed(table, static_cast<Role>(r))) return false;
   return true;

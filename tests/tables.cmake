@@ -1,0 +1,4 @@
+# The version-5 default tables.
+# The generated rows need no store: the test links only the tables' data objects.
+vestoq_add_test(NAME tables_rows_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tables_rows_test.cpp $<TARGET_OBJECTS:vestoq_tables_data>)

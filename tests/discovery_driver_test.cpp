@@ -1,0 +1,132 @@
+// The driver binding: where the library is loaded from, what a scan does when
+// it cannot be reached, and that a later call binds it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/discovery_support.h"
+
+namespace vestoq {
+namespace {
+
+using namespace testing_support;
+
+class DriverBindingTest : public ExpertTest {
+ protected:
+  void SetUp() override {
+    ExpertTest::SetUp();
+    sim::modules::Remove(DriverPathIn(sim::modules::SystemDirectory()));
+  }
+
+  static bool EveryLoadByFullPath() {
+    for (const sim::modules::LoadRecord& load : sim::modules::Loads()) {
+      if (load.asked.find('\\') == std::string::npos) return false;
+    }
+    return true;
+  }
+};
+
+TEST_F(DriverBindingTest, UnreachableDriverStopsTheScanBeforeAnyChange) {
+  struct Case {
+    const char* what;
+    bool installed;
+    const char* missing;
+  };
+  const Case cases[] = {
+      {"no library", false, ""},
+      {"no refresh operation", true, plat::KntrRefreshResourceListName},
+      {"no board information", true, plat::KntrGetMotionBoardInfoName},
+      {"no board name", true, plat::KntrGetMotionBoardNameName},
+      {"no virtual test", true, plat::KntrIsBoardVirtualName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh({}, false);
+    if (c.installed) InstallDriver(sim::modules::SystemDirectory(), c.missing);
+    const GUID marked = host().Create(BoardClass_AB745077);
+    host().Set(marked, AttrPluginMark, 1u);
+    host().Set(marked, AttrBoardPresent, 1u);
+    host().Set(marked, AttrBoardSlot, 9u);
+    PlugBoard(1, 3, 1);
+
+    EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+    EXPECT_EQ(Driver().refreshCalls, 0u);
+    EXPECT_EQ(Driver().infoCalls, 0u);
+    EXPECT_EQ(BoardObjects(host()), std::vector<GUID>{marked});  // nothing created or removed
+    EXPECT_EQ(host().U32(marked, AttrBoardPresent), 0u);         // cleared, as by any scan that stops
+    EXPECT_FALSE(expert_->driver().bound());
+    EXPECT_EQ(sim::modules::References(DriverPathIn(sim::modules::SystemDirectory())), 0u);
+
+    // The rescan notification answers the same.
+    ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+    EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(E_FAIL));
+    EXPECT_TRUE(EveryLoadByFullPath());
+  }
+}
+
+TEST_F(DriverBindingTest, BoundOnALaterCallAndKeptUntilTheExpertGoes) {
+  PlugBoard(1, 3, 1);
+  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+
+  const std::string path = DriverPathIn(sim::modules::SystemDirectory());
+  InstallDriver(sim::modules::SystemDirectory());
+  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(Driver().refreshCalls, 1u);
+  EXPECT_EQ(BoardObjects(host()).size(), 1u);
+  EXPECT_TRUE(expert_->driver().bound());
+
+  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_EQ(Driver().refreshCalls, 3u);
+  EXPECT_EQ(sim::modules::LoadCount(path), 1u);  // bound once
+  EXPECT_EQ(sim::modules::References(path), 1u);
+
+  DropExpert();
+  EXPECT_EQ(sim::modules::FreeCount(path), 1u);
+  EXPECT_EQ(sim::modules::References(path), 0u);
+}
+
+TEST_F(DriverBindingTest, LoadedFromTheSystemDirectoryThenTheHostDirectoryNeverByBareName) {
+  struct Case {
+    const char* what;
+    bool inSystem;
+    bool inHost;
+    bool systemDirectoryFails;
+    bool found;
+    std::string loadedFrom;  // "system" or "host"
+  };
+  const Case cases[] = {
+      {"system directory first", true, true, false, true, "system"},
+      {"host directory next", false, true, false, true, "host"},
+      {"system directory unknown", true, true, true, true, "host"},
+      {"neither", false, false, false, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh({}, false);
+    const std::string systemPath = DriverPathIn(sim::modules::SystemDirectory());
+    const std::string hostPath = DriverPathIn(sim::modules::HostDirectory());
+    if (c.inSystem) InstallDriver(sim::modules::SystemDirectory());
+    if (c.inHost) InstallDriver(sim::modules::HostDirectory());
+    if (c.systemDirectoryFails) sim::modules::SystemDirectoryFaults().FailAlways();
+    PlugBoard(1, 3, 1);
+
+    EXPECT_EQ(Hex(Discover()), Hex(c.found ? S_OK : E_FAIL));
+    EXPECT_TRUE(EveryLoadByFullPath());
+    EXPECT_EQ(sim::modules::References(systemPath), c.loadedFrom == "system" ? 1u : 0u);
+    EXPECT_EQ(sim::modules::References(hostPath), c.loadedFrom == "host" ? 1u : 0u);
+    DropExpert();
+    EXPECT_EQ(sim::modules::References(systemPath) + sim::modules::References(hostPath), 0u);
+  }
+}
+
+TEST_F(DriverBindingTest, HostExecutableWithoutADirectoryIsNoSearchPath) {
+  sim::modules::SetHostExecutable("Varnex.exe");
+  PlugBoard(1, 3, 1);
+  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_TRUE(EveryLoadByFullPath());
+}
+
+}  // namespace
+}  // namespace vestoq

@@ -1,0 +1,515 @@
+// The board scan: slot gating, the present-flag cycle, refresh and
+// replacement, board creation, names, and the scan's repairs of what a failed
+// host call or an earlier scan left.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/discovery_support.h"
+
+namespace vestoq {
+namespace {
+
+using namespace testing_support;
+
+class BoardScanTest : public ExpertTest {
+ protected:
+  // A board object as an earlier scan, or someone else, left it.
+  GUID PutBoard(uint32_t slot, uint32_t type, uint32_t identity, int32_t mark, int32_t present) {
+    const GUID* boardClass = BoardClassForBoardType(type);
+    const GUID board = host().Create(*boardClass);
+    host().Set(board, AttrBoardSlot, slot);
+    host().Set(board, AttrBoardType, type);
+    host().Set(board, AttrBoardIdentity, identity);
+    host().Set(board, AttrPluginMark, static_cast<uint32_t>(mark));
+    host().Set(board, AttrBoardPresent, static_cast<uint32_t>(present));
+    return board;
+  }
+};
+
+// ---- Which slots the scan mirrors.
+
+TEST_F(BoardScanTest, SlotGatingByExcludedAndStatusCodes) {
+  struct Case {
+    const char* what;
+    int32_t excludedResult;
+    bool excludedWrites;
+    uint32_t excluded;
+    int32_t statusResult;
+    uint32_t status;
+    bool used;
+  };
+  const Case cases[] = {
+      {"plain used slot", 0, true, 0, 0, 0, true},
+      {"excluded", 0, true, 1, 0, 0, false},
+      {"excluded although its call failed", 5, true, 1, 0, 0, false},
+      {"excluded call fails without writing", 5, false, 0, 0, 0, true},
+      {"excluded value other than 1", 0, true, 2, 0, 0, true},
+      {"excluded value all bits", 0, true, 0xFFFFFFFF, 0, 0, true},
+      {"status call fails", 0, true, 0, 7, 0, false},
+      {"status value not 0", 0, true, 0, 0, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeHost();
+    NewExpert();
+    // A board object of the slot from an earlier scan: kept only when the slot is used.
+    const GUID earlier = PutBoard(4, 3, 77, 1, 1);
+    PlugBoard(4, 3, 77);
+    FakeSlot& slot = Driver().slots[4];
+    slot.excludedResult = c.excludedResult;
+    slot.excludedWrites = c.excludedWrites;
+    slot.excluded = c.excluded;
+    slot.statusResult = c.statusResult;
+    slot.status = c.status;
+
+    EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+    EXPECT_EQ(host().Exists(earlier), c.used);
+    EXPECT_EQ(BoardObjectsInSlot(host(), 4).size(), c.used ? 1u : 0u);
+    if (c.used) {
+      EXPECT_EQ(host().U32(earlier, AttrBoardPresent), 1u);
+    }
+  }
+}
+
+// ---- The present-flag cycle over board objects whose boards are gone.
+
+TEST_F(BoardScanTest, PresentFlagCycleOverMarkedAndUnmarkedBoards) {
+  struct Case {
+    int32_t mark;
+    int32_t present;
+    bool kept;
+  };
+  // Marked objects lose their flag and go; unmarked ones keep the flag they have.
+  const Case cases[] = {{1, 1, false}, {1, 0, false}, {0, 1, true}, {0, 0, false}};
+  std::vector<GUID> boards;
+  std::vector<GUID> motions;
+  uint32_t slot = 1;
+  for (const Case& c : cases) {
+    const GUID board = PutBoard(slot, 3, 10 + slot, c.mark, c.present);
+    ++slot;
+    const GUID motion = host().Create(MotionClass_E4FB42BC);
+    host().Set(board, AttrMotionObject, motion);
+    host().Set(board, AttrChildren, std::vector<GUID>{motion});
+    host().Set(motion, AttrParents, std::vector<GUID>{board});
+    boards.push_back(board);
+    motions.push_back(motion);
+  }
+
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));  // no slot is used
+  for (size_t i = 0; i < boards.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(host().Exists(boards[i]), cases[i].kept);
+    EXPECT_TRUE(host().Exists(motions[i]));  // motion objects always stay
+    EXPECT_EQ(host().References(motions[i], AttrParents).empty(), !cases[i].kept);
+  }
+  EXPECT_EQ(host().U32(boards[2], AttrBoardPresent), 1u);
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+}
+
+TEST_F(BoardScanTest, ScanThatStopsEarlyRemovesNothing) {
+  const GUID absent = PutBoard(9, 3, 1, 1, 1);
+  PlugBoard(1, 3, 5);
+  PlugBoard(2, 10, 6);  // no board class: the slot fails
+  PlugBoard(3, 3, 7);
+
+  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_EQ(BoardObjectsInSlot(host(), 1).size(), 1u);  // done before the failure
+  EXPECT_TRUE(BoardObjectsInSlot(host(), 3).empty());   // not visited
+  EXPECT_TRUE(host().Exists(absent));
+  EXPECT_EQ(host().U32(absent, AttrBoardPresent), 0u);  // cleared
+}
+
+// ---- A new board object.
+
+TEST_F(BoardScanTest, NewBoardObjectWithItsAttributesChildAndMotionObject) {
+  PlugBoard(7, 25, 0x1234, "Plovik PCI-7");
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+
+  const std::vector<GUID> boards = BoardObjectsInSlot(host(), 7);
+  ASSERT_EQ(boards.size(), 1u);
+  const GUID board = boards[0];
+  EXPECT_EQ(host().ClassOf(board), BoardClass_0C531F88);
+  EXPECT_EQ(host().U32(board, AttrBoardType), 25u);
+  EXPECT_EQ(host().U32(board, AttrBoardIdentity), 0x1234u);
+  EXPECT_EQ(host().U32(board, AttrCreatedByScan), 1u);
+  EXPECT_EQ(host().U32(board, AttrPluginMark), 1u);
+  EXPECT_EQ(host().U32(board, AttrBoardPresent), 1u);
+  EXPECT_EQ(host().String(board, AttrName), u"Plovik PCI-7 (7)");
+  EXPECT_FALSE(host().HasPending(board));
+
+  const GUID child = host().Reference(board, AttrBoardChild);
+  EXPECT_EQ(host().U32(child, AttrPluginMark), 1u);
+  EXPECT_EQ(host().U32(child, AttrBoardChildInfo), 107u);
+
+  const GUID motion = host().Reference(board, AttrMotionObject);
+  ASSERT_TRUE(host().Exists(motion));
+  EXPECT_EQ(host().ClassOf(motion), MotionClass_DC0987F5);
+  EXPECT_EQ(host().U32(motion, AttrPluginMark), 1u);
+  EXPECT_FALSE(host().HasPending(motion));
+
+  const GUID sub = host().Reference(board, AttrBoardSubObject);
+  const std::vector<GUID> boardChildren = host().References(board, AttrChildren);
+  EXPECT_EQ(CountOf(boardChildren, child), 1u);
+  EXPECT_EQ(CountOf(boardChildren, motion), 1u);
+  EXPECT_EQ(CountOf(boardChildren, sub), 1u);
+  for (const GUID& part :
+       {host().Reference(sub, AttrSubObjectRef10), host().Reference(sub, AttrSubObjectRef11)}) {
+    EXPECT_EQ(host().U32(part, AttrPluginMark), 1u);
+    EXPECT_EQ(CountOf(host().References(sub, AttrChildren), part), 1u);
+  }
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+}
+
+TEST_F(BoardScanTest, BoardTypeCodesWithoutBoardClassFailTheSlot) {
+  std::vector<uint32_t> codes = {0, 1, 2, 6, 10, 14, 15, 16, 22, 23, 24, 26, 33, 38, 39, 40, 65, 0xFFFFFFFF};
+  for (uint32_t code = 42; code <= 60; ++code) codes.push_back(code);
+  for (uint32_t code : codes) {
+    SCOPED_TRACE(code);
+    MakeHost();
+    NewExpert();
+    PlugBoard(1, 3, 1);
+    PlugBoard(2, code, 2);
+    EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+    EXPECT_EQ(BoardObjects(host()).size(), 1u);
+    EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), 2u);  // slot 1's board and motion object
+    EXPECT_EQ(host().CountCalls("IquvConfiguration::Revert"), 1u);
+  }
+}
+
+TEST_F(BoardScanTest, CreationThatSucceedsWithoutAnObjectIsAFailure) {
+  PlugBoard(1, 3, 1);
+  host().Inject(sim::Fault::On("IquvConfiguration::CreateObject").Empty());
+  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_TRUE(BoardObjects(host()).empty());
+
+  // The motion object's creation: the board object stays, without one, until the next scan.
+  MakeHost();
+  NewExpert();
+  PlugBoard(1, 3, 1);
+  host().Inject(sim::Fault::On("IquvConfiguration::CreateObject").Skip(1).Empty());
+  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  ASSERT_EQ(BoardObjects(host()).size(), 1u);
+  const GUID board = BoardObjects(host())[0];
+  EXPECT_EQ(host().Reference(board, AttrMotionObject), GUID{});
+  EXPECT_TRUE(MotionObjects(host()).empty());
+
+  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_NE(host().Reference(board, AttrMotionObject), GUID{});
+  EXPECT_EQ(MotionObjects(host()).size(), 1u);
+}
+
+// ---- Board names.
+
+TEST_F(BoardScanTest, BoardNames) {
+  struct Case {
+    const char* what;
+    uint32_t slot;
+    std::string driverName;
+    bool unterminated;
+    int32_t nameResult;
+    bool isVirtual;
+    bool conversionFails;
+    std::u16string expected;
+  };
+  const std::string long60(60, 'A');
+  const Case cases[] = {
+      {"suffix", 3, "Plovik PCI", false, 0, false, false, u"Plovik PCI (3)"},
+      {"two-digit suffix", 12, "Plovik PCI", false, 0, false, false, u"Plovik PCI (12)"},
+      {"virtual board", 12, "Plovik Sim", false, 0, true, false, u"Plovik Sim"},
+      {"failed name call keeps the store's name", 12, "Ignored", false, 1, false, false, u"Board"},
+      {"failed conversion keeps the store's name", 12, "Plovik", false, 0, false, true, u"Board"},
+      {"empty name gets the suffix", 3, "", false, 0, false, false, u" (3)"},
+      {"empty name of a virtual board is set", 3, "", false, 0, true, false, u""},
+      {"ANSI text widened", 1, "\xC4xis", false, 0, false, false, u"\u00C4xis (1)"},
+      {"driver cuts a long name to its buffer", 12, long60, false, 0, false, false,
+       std::u16string(44, u'A') + u" (12)"},
+      {"unterminated name of a virtual board", 5, "B", true, 0, true, false, std::u16string(49, u'B')},
+      {"unterminated name with suffix", 5, "B", true, 0, false, false, std::u16string(45, u'B') + u" (5)"},
+      {"unterminated name, slot 32", 32, "C", true, 0, false, false, std::u16string(44, u'C') + u" (32)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    PlugBoard(c.slot, 3, 1, c.driverName);
+    FakeSlot& slot = Driver().slots[c.slot];
+    slot.nameUnterminated = c.unterminated;
+    slot.nameResult = c.nameResult;
+    slot.isVirtual = c.isVirtual;
+    if (c.conversionFails) sim::text::MultiByteToWideCharFaults().FailAlways();
+
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    const std::vector<GUID> boards = BoardObjectsInSlot(host(), c.slot);
+    ASSERT_EQ(boards.size(), 1u);
+    const std::u16string name = host().String(boards[0], AttrName);
+    EXPECT_EQ(name, c.expected);
+    EXPECT_LE(name.size(), 49u);
+  }
+}
+
+TEST(ComposeBoardName, SuffixStaysWholeWithinFortyNineCharacters) {
+  struct Case {
+    size_t driverLength;
+    uint32_t slot;
+    size_t expectedDriverPart;
+  };
+  const Case cases[] = {{0, 1, 0},   {10, 1, 10},  {45, 1, 45}, {46, 1, 45},
+                        {49, 9, 45}, {44, 10, 44}, {50, 32, 44}};
+  for (const Case& c : cases) {
+    char name[BoardNameBufferSize];
+    std::memset(name, 'x', sizeof name);
+    if (c.driverLength < BoardNameBufferSize) name[c.driverLength] = '\0';
+    ComposeBoardName(name, c.slot, false);
+    const std::string suffix = " (" + std::to_string(c.slot) + ")";
+    EXPECT_EQ(std::string(name), std::string(c.expectedDriverPart, 'x') + suffix) << c.driverLength;
+  }
+}
+
+// ---- Refresh of a board object that an earlier scan made.
+
+TEST_F(BoardScanTest, RefreshWithTheSameBoardType) {
+  PlugBoard(2, 27, 0x55, "First name");
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID board = BoardObjectsInSlot(host(), 2).at(0);
+  const GUID motion = host().Reference(board, AttrMotionObject);
+  host().ClearLog();
+
+  Driver().slots[2].name = "Second name";
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(BoardObjects(host()), std::vector<GUID>{board});
+  EXPECT_EQ(host().Reference(board, AttrMotionObject), motion);
+  EXPECT_EQ(host().String(board, AttrName), u"First name (2)");
+  EXPECT_EQ(host().U32(board, AttrBoardPresent), 1u);
+  EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), 0u);
+  EXPECT_EQ(MotionObjects(host()).size(), 1u);
+}
+
+TEST_F(BoardScanTest, RefreshWithAnotherBoardTypeReplacesTheBoardAndKeepsItsMotionObject) {
+  PlugBoard(2, 27, 0x55);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID oldBoard = BoardObjectsInSlot(host(), 2).at(0);
+  const GUID oldMotion = host().Reference(oldBoard, AttrMotionObject);
+  const GUID oldChild = host().Reference(oldBoard, AttrBoardChild);
+  const GUID oldSub = host().Reference(oldBoard, AttrBoardSubObject);
+  const std::vector<GUID> oldSettings = host().References(oldMotion, AttrChildren);
+
+  Driver().slots[2].type = 34;
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_FALSE(host().Exists(oldBoard));
+  EXPECT_FALSE(host().Exists(oldChild));
+  EXPECT_FALSE(host().Exists(oldSub));
+  ASSERT_TRUE(host().Exists(oldMotion));
+  EXPECT_TRUE(host().References(oldMotion, AttrParents).empty());
+  EXPECT_EQ(host().References(oldMotion, AttrChildren), oldSettings);
+
+  const std::vector<GUID> boards = BoardObjectsInSlot(host(), 2);
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(host().ClassOf(boards[0]), BoardClass_AD3D4F35);
+  const GUID newMotion = host().Reference(boards[0], AttrMotionObject);
+  EXPECT_EQ(host().ClassOf(newMotion), MotionClass_2CDE2B24);
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+}
+
+TEST_F(BoardScanTest, RefreshMatchesIdentityAndSlotWhateverTheMark) {
+  // Unmarked, same identity and slot: refreshed like any other.
+  const GUID foreign = PutBoard(6, 3, 0x42, 0, 0);
+  // A second object with the same pair: only the first found is refreshed.
+  const GUID twin = PutBoard(6, 3, 0x42, 1, 1);
+  PlugBoard(6, 3, 0x42);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_TRUE(host().Exists(foreign));
+  EXPECT_EQ(host().U32(foreign, AttrBoardPresent), 1u);
+  EXPECT_NE(host().Reference(foreign, AttrMotionObject), GUID{});  // given its motion object
+  EXPECT_FALSE(host().Exists(twin));
+  EXPECT_EQ(BoardObjects(host()).size(), 1u);
+}
+
+TEST_F(BoardScanTest, FailedIdentityCallGivesIdentityZero) {
+  PlugBoard(3, 3, 0x99);
+  Driver().slots[3].identityResult = 4;
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID board = BoardObjectsInSlot(host(), 3).at(0);
+  EXPECT_EQ(host().U32(board, AttrBoardIdentity), 0u);
+  // The next scan finds it by identity 0 again.
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(BoardObjects(host()), std::vector<GUID>{board});
+}
+
+// ---- Older and newer driver.
+
+TEST_F(BoardScanTest, OlderDriverMakesNoMotionObjectsUntilANewerOneIsSeen) {
+  SetRudvakVersion(4);
+  PlugBoard(1, 3, 1);
+  PlugBoard(2, 28, 2);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(BoardObjects(host()).size(), 2u);
+  EXPECT_TRUE(MotionObjects(host()).empty());
+  EXPECT_EQ(expert_->rudvakMajor(), 4u);
+
+  SetRudvakVersion(6);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(BoardObjects(host()).size(), 2u);
+  for (const GUID& board : BoardObjects(host())) {
+    const GUID motion = host().Reference(board, AttrMotionObject);
+    ASSERT_TRUE(host().Exists(motion));
+    EXPECT_EQ(CountOf(host().References(board, AttrChildren), motion), 1u);
+  }
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+}
+
+// ---- Removal.
+
+TEST_F(BoardScanTest, RemovedBoardKeepsItsMotionObjectAndAReturningBoardGetsANewOne) {
+  PlugBoard(4, 36, 8);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID board = BoardObjectsInSlot(host(), 4).at(0);
+  const GUID motion = host().Reference(board, AttrMotionObject);
+  const std::u16string motionName = host().String(motion, AttrName);
+  const std::vector<GUID> settings = host().References(motion, AttrChildren);
+  const GUID sub = host().Reference(board, AttrBoardSubObject);
+  const GUID firstPart = host().Reference(sub, AttrSubObjectRef10);
+
+  UnplugBoard(4);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_FALSE(host().Exists(board));
+  EXPECT_FALSE(host().Exists(sub));
+  EXPECT_FALSE(host().Exists(firstPart));
+  ASSERT_TRUE(host().Exists(motion));
+  EXPECT_TRUE(host().References(motion, AttrParents).empty());
+  EXPECT_EQ(host().References(motion, AttrChildren), settings);
+  for (const GUID& s : settings) {
+    EXPECT_TRUE(host().Exists(s));
+  }
+  EXPECT_EQ(host().String(motion, AttrName), motionName);
+
+  PlugBoard(4, 36, 8);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID newBoard = BoardObjectsInSlot(host(), 4).at(0);
+  const GUID newMotion = host().Reference(newBoard, AttrMotionObject);
+  EXPECT_NE(newMotion, motion);
+  EXPECT_TRUE(host().Exists(motion));
+  EXPECT_NE(host().String(newMotion, AttrName), host().String(motion, AttrName));
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+}
+
+// ---- What a failed host call or a changed configuration must not break.
+
+// A revert inside the scan (a motion object that cannot be made in a refresh)
+// drops the present flags set before it; boards confirmed in this scan stay.
+TEST_F(BoardScanTest, RevertInsideTheScanDoesNotRemoveConfirmedBoards) {
+  PlugBoard(2, 3, 20);
+  PlugBoard(3, 3, 30);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID second = BoardObjectsInSlot(host(), 2).at(0);
+  const GUID third = BoardObjectsInSlot(host(), 3).at(0);
+  host().Set(third, AttrMotionObject, GUID{});  // its motion object is remade in the refresh
+
+  PlugBoard(1, 3, 10);  // new: its commits store the cleared flags of the others
+  host().Inject(sim::Fault::On("IquvConfiguration::CreateObject").Skip(2));  // the refresh's motion object
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(host().CountCalls("IquvConfiguration::Revert"), 1u);
+  EXPECT_TRUE(host().Exists(second));
+  EXPECT_TRUE(host().Exists(third));
+  EXPECT_EQ(host().U32(second, AttrBoardPresent), 1u);
+  EXPECT_EQ(host().U32(third, AttrBoardPresent), 1u);
+  EXPECT_EQ(BoardObjects(host()).size(), 3u);
+
+  host().ClearFaults();
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_NE(host().Reference(third, AttrMotionObject), GUID{});
+  EXPECT_EQ(BoardObjects(host()).size(), 3u);
+}
+
+// A motion object remade for a board whose sub-objects are linked already
+// links them once, and later scans still remove the board.
+TEST_F(BoardScanTest, RemadeMotionObjectDoesNotLinkSubObjectsTwice) {
+  MakeHost({true, sim::OptionalSubObject::TwoParts});
+  PlugBoard(5, 31, 9);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID board = BoardObjectsInSlot(host(), 5).at(0);
+  const GUID firstMotion = host().Reference(board, AttrMotionObject);
+  host().Set(board, AttrMotionObject, GUID{});
+
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID secondMotion = host().Reference(board, AttrMotionObject);
+  EXPECT_NE(secondMotion, firstMotion);
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+  const GUID sub = host().Reference(board, AttrBoardSubObject);
+  const GUID optional = host().Reference(board, AttrBoardOptionalSubObject);
+  EXPECT_EQ(CountOf(host().References(board, AttrChildren), sub), 1u);
+  EXPECT_EQ(CountOf(host().References(board, AttrChildren), optional), 1u);
+  EXPECT_EQ(host().References(sub, AttrParents).size(), 1u);
+
+  UnplugBoard(5);
+  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_FALSE(host().Exists(board));
+  EXPECT_FALSE(host().Exists(sub));
+  EXPECT_FALSE(host().Exists(optional));
+  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+}
+
+TEST_F(BoardScanTest, BoardWithoutItsChildObjectIsStillWrittenAndCommitted) {
+  PlugBoard(1, 3, 1);
+  host().Inject(sim::Fault::On("IquvObject::GetReference").Attribute(AttrBoardChild).Empty());
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  const GUID board = BoardObjectsInSlot(host(), 1).at(0);
+  const GUID child = host().Reference(board, AttrBoardChild);
+  EXPECT_EQ(host().U32(child, AttrPluginMark), 0u);
+  EXPECT_EQ(CountOf(host().References(board, AttrChildren), child), 0u);
+  EXPECT_NE(host().Reference(board, AttrMotionObject), GUID{});
+  EXPECT_FALSE(host().HasPending(board));
+  EXPECT_EQ(Join(LinkProblems(host())), "");
+}
+
+TEST_F(BoardScanTest, UnsetSubObjectReferencesEndTheirLinkersQuietly) {
+  struct Case {
+    const char* what;
+    bool clearSub;
+    bool clearFirstPart;
+    bool clearSecondPart;
+  };
+  const Case cases[] = {{"no sub-object", true, false, false},
+                        {"no first part", false, true, false},
+                        {"no second part", false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeHost();
+    NewExpert();
+    const GUID board = PutBoard(2, 3, 4, 1, 1);
+    const GUID sub = host().Reference(board, AttrBoardSubObject);
+    if (c.clearSub) host().Set(board, AttrBoardSubObject, GUID{});
+    if (c.clearFirstPart) host().Set(sub, AttrSubObjectRef10, GUID{});
+    if (c.clearSecondPart) host().Set(sub, AttrSubObjectRef11, GUID{});
+    PlugBoard(2, 3, 4);
+
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    EXPECT_NE(host().Reference(board, AttrMotionObject), GUID{});
+    const bool subLinked = CountOf(host().References(board, AttrChildren), sub) == 1;
+    EXPECT_EQ(subLinked, !c.clearSub);
+    EXPECT_EQ(Join(LinkProblems(host())), "");
+  }
+}
+
+TEST_F(BoardScanTest, OptionalSubObjectWithOneOrTwoParts) {
+  for (sim::OptionalSubObject kind : {sim::OptionalSubObject::OnePart, sim::OptionalSubObject::TwoParts}) {
+    MakeHost({true, kind});
+    NewExpert();
+    PlugBoard(1, 3, 1);
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    const GUID board = BoardObjectsInSlot(host(), 1).at(0);
+    const GUID optional = host().Reference(board, AttrBoardOptionalSubObject);
+    EXPECT_EQ(host().U32(optional, AttrPluginMark), 1u);
+    EXPECT_EQ(CountOf(host().References(board, AttrChildren), optional), 1u);
+    const size_t parts = kind == sim::OptionalSubObject::OnePart ? 1 : 2;
+    EXPECT_EQ(host().References(optional, AttrChildren).size(), parts);
+    for (const GUID& part : host().References(optional, AttrChildren)) {
+      EXPECT_EQ(host().U32(part, AttrPluginMark), 1u);
+      EXPECT_FALSE(host().HasPending(part));
+    }
+    EXPECT_FALSE(host().HasPending(optional));
+  }
+}
+
+}  // namespace
+}  // namespace vestoq

@@ -1,0 +1,285 @@
+// Test support of the board discovery and the resource expert: a scripted
+// motion driver library installed in the simulated Windows, a fixture that
+// holds a stand-in store and an expert, and checks of the configuration that
+// every test of the scan makes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "discovery/board_types.h"
+#include "discovery/device_table.h"
+#include "experts/resource_expert.h"
+#include "platform/kinetra32.h"
+#include "sim/host/host.h"
+#include "sim/host/plugin_schema.h"
+#include "sim/system/system.h"
+#include "store/schema_ids.h"
+
+namespace vestoq {
+namespace testing_support {
+
+inline std::string Hex(HRESULT hr) {
+  char text[16];
+  std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+  return text;
+}
+
+// ---- The scripted driver library.
+
+struct FakeSlot {
+  // BoardInfoExcluded: the value written, and whether the call writes it.
+  int32_t excludedResult = 0;
+  bool excludedWrites = true;
+  uint32_t excluded = 0;
+  // BoardInfoStatus: 0 with result 0 makes the slot used.
+  int32_t statusResult = 0;
+  uint32_t status = 1;
+  int32_t typeResult = 0;
+  uint32_t type = 0;
+  int32_t identityResult = 0;
+  uint32_t identity = 0;
+  int32_t childResult = 0;
+  uint32_t childValue = 0;
+  // The name call: copies `name` (cut to the size given, with its NUL), or with
+  // `nameUnterminated` fills the whole buffer with `name` repeated, no NUL.
+  int32_t nameResult = 0;
+  std::string name;
+  bool nameUnterminated = false;
+  bool isVirtual = false;
+};
+
+struct FakeDriver {
+  FakeSlot slots[BoardSlotCount + 1];
+  uint32_t refreshCalls = 0;
+  uint32_t infoCalls = 0;
+};
+
+inline FakeDriver& Driver() {
+  static FakeDriver driver;
+  return driver;
+}
+
+inline int32_t WINAPI FakeRefresh() {
+  ++Driver().refreshCalls;
+  return 0;
+}
+
+inline int32_t WINAPI FakeInfo(uint32_t slot, uint32_t code, uint32_t* value) {
+  ++Driver().infoCalls;
+  if (slot < 1 || slot > BoardSlotCount) return 1;
+  const FakeSlot& s = Driver().slots[slot];
+  switch (code) {
+    case BoardInfoExcluded:
+      if (s.excludedWrites) *value = s.excluded;
+      return s.excludedResult;
+    case BoardInfoStatus:
+      *value = s.status;
+      return s.statusResult;
+    case BoardInfoType:
+      *value = s.type;
+      return s.typeResult;
+    case BoardInfoIdentity:
+      if (s.identityResult == 0)
+        *value = s.identity;
+      else
+        *value = 0xDEADBEEF;  // a failed call may leave anything behind
+      return s.identityResult;
+    case BoardInfoChildValue:
+      *value = s.childValue;
+      return s.childResult;
+    default:
+      return 1;
+  }
+}
+
+inline int32_t WINAPI FakeName(uint32_t slot, char* name, uint32_t* size) {
+  if (slot < 1 || slot > BoardSlotCount || *size == 0) return 1;
+  const FakeSlot& s = Driver().slots[slot];
+  if (s.nameResult != 0) return s.nameResult;
+  if (s.nameUnterminated) {
+    for (uint32_t i = 0; i < *size; ++i) name[i] = s.name.empty() ? 'N' : s.name[i % s.name.size()];
+    return 0;
+  }
+  const size_t length = s.name.size() < *size - 1 ? s.name.size() : *size - 1;
+  s.name.copy(name, length);
+  name[length] = '\0';
+  return 0;
+}
+
+inline int32_t WINAPI FakeIsVirtual(uint32_t slot) {
+  if (slot < 1 || slot > BoardSlotCount) return 0;
+  return Driver().slots[slot].isVirtual ? 1 : 0;
+}
+
+inline std::string DriverPathIn(const std::string& directory) { return directory + "\\Kinetra32.dll"; }
+
+// Puts the library into `directory` with every operation but `missing`.
+inline void InstallDriver(const std::string& directory, const std::string& missing = "") {
+  const std::string path = DriverPathIn(directory);
+  sim::modules::Add(path);
+  if (missing != plat::KntrRefreshResourceListName) {
+    sim::modules::AddExport(path, plat::KntrRefreshResourceListName, &FakeRefresh);
+  }
+  if (missing != plat::KntrGetMotionBoardInfoName) {
+    sim::modules::AddExport(path, plat::KntrGetMotionBoardInfoName, &FakeInfo);
+  }
+  if (missing != plat::KntrGetMotionBoardNameName) {
+    sim::modules::AddExport(path, plat::KntrGetMotionBoardNameName, &FakeName);
+  }
+  if (missing != plat::KntrIsBoardVirtualName) {
+    sim::modules::AddExport(path, plat::KntrIsBoardVirtualName, &FakeIsVirtual);
+  }
+}
+
+// A used slot with its board.
+inline void PlugBoard(uint32_t slot, uint32_t type, uint32_t identity, const std::string& name = "Plovik") {
+  FakeSlot& s = Driver().slots[slot];
+  s = FakeSlot{};
+  s.status = 0;
+  s.type = type;
+  s.identity = identity;
+  s.name = name;
+  s.childValue = 100 + slot;
+}
+
+inline void UnplugBoard(uint32_t slot) { Driver().slots[slot] = FakeSlot{}; }
+
+// ---- Reading the configuration.
+
+inline std::vector<GUID> BoardObjects(const sim::Host& host) { return host.Objects(BoardBaseClass, true); }
+
+inline std::vector<GUID> BoardObjectsInSlot(const sim::Host& host, uint32_t slot) {
+  std::vector<GUID> found;
+  for (const GUID& board : BoardObjects(host)) {
+    if (host.U32(board, AttrBoardSlot) == slot) found.push_back(board);
+  }
+  return found;
+}
+
+inline std::vector<GUID> MotionObjects(const sim::Host& host) {
+  std::vector<GUID> found;
+  for (const GUID* motionClass : MotionClassTable) {
+    for (const GUID& id : host.Objects(*motionClass)) found.push_back(id);
+  }
+  return found;
+}
+
+inline std::vector<GUID> SafeReferences(const sim::Host& host, const GUID& id, uint32_t attribute) {
+  try {
+    return host.References(id, attribute);
+  } catch (...) {
+    return {};
+  }
+}
+
+inline size_t CountOf(const std::vector<GUID>& ids, const GUID& id) {
+  size_t n = 0;
+  for (const GUID& entry : ids) n += entry == id ? 1 : 0;
+  return n;
+}
+
+// Every link among the objects still in the configuration, checked for its
+// two halves: one line per half without its other half, and per link listed
+// more than once.
+inline std::vector<std::string> LinkProblems(const sim::Host& host) {
+  std::vector<std::string> problems;
+  for (const GUID& parent : host.Objects()) {
+    const std::vector<GUID> children = SafeReferences(host, parent, AttrChildren);
+    for (const GUID& child : children) {
+      if (child == GUID{} || !host.Exists(child)) continue;
+      if (CountOf(children, child) > 1) {
+        problems.push_back(host.Label(parent) + " lists " + host.Label(child) + " twice");
+      }
+      if (CountOf(SafeReferences(host, child, AttrParents), parent) == 0) {
+        problems.push_back(host.Label(parent) + " -> " + host.Label(child) + " without its parent entry");
+      }
+    }
+    const std::vector<GUID> parents = SafeReferences(host, parent, AttrParents);
+    for (const GUID& up : parents) {
+      if (up == GUID{} || !host.Exists(up)) continue;
+      if (CountOf(parents, up) > 1) problems.push_back(host.Label(parent) + " lists parent twice");
+      if (CountOf(SafeReferences(host, up, AttrChildren), parent) == 0) {
+        problems.push_back(host.Label(up) + " <- " + host.Label(parent) + " without its child entry");
+      }
+    }
+  }
+  return problems;
+}
+
+inline std::string Join(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// ---- The fixture.
+
+class ExpertTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    sim::Reset();
+    Driver() = FakeDriver{};
+    InstallDriver(sim::modules::SystemDirectory());
+    MakeHost();
+    NewExpert();
+  }
+
+  void TearDown() override {
+    DropExpert();
+    EXPECT_EQ(host_->Report(), "");
+    EXPECT_EQ(sim::LeakReport(), "");
+  }
+
+  // A new machine, driver, store and expert for the next case of a table; the
+  // last case's leftovers are checked first.
+  void Fresh(const sim::PluginSchemaOptions& options = {}, bool installDriver = true) {
+    DropExpert();
+    EXPECT_EQ(host_->Report(), "");
+    EXPECT_EQ(sim::LeakReport(), "");
+    sim::Reset();
+    Driver() = FakeDriver{};
+    if (installDriver) InstallDriver(sim::modules::SystemDirectory());
+    MakeHost(options);
+    NewExpert();
+  }
+
+  void MakeHost(const sim::PluginSchemaOptions& options = {}) {
+    host_ = std::make_unique<sim::Host>(sim::PluginSchema(options));
+  }
+
+  void NewExpert() {
+    DropExpert();
+    expert_ = new ResourceExpert();
+    expert_->AddRef();
+  }
+
+  void DropExpert() {
+    if (expert_ != nullptr) {
+      EXPECT_EQ(expert_->Release(), 0u);
+    }
+    expert_ = nullptr;
+  }
+
+  IquvConfiguration* Config() { return host_->Configuration(); }
+  HRESULT Discover() { return expert_->Discover(Config(), 0); }
+
+  // The older driver library's file version, read by every Discover.
+  static void SetRudvakVersion(uint16_t major) {
+    sim::version::SetFileVersion("Rudvak32.dll", major, 0, 0, 0);
+  }
+
+  sim::Host& host() { return *host_; }
+
+  std::unique_ptr<sim::Host> host_;
+  ResourceExpert* expert_ = nullptr;
+};
+
+}  // namespace testing_support
+}  // namespace vestoq

@@ -48,6 +48,8 @@ class TestExpert : public ITestExpert {
   static void* operator new(std::size_t size, const std::nothrow_t& tag) noexcept {
     return lives.failAllocation ? nullptr : ::operator new(size, tag);
   }
+  static void operator delete(void* memory) noexcept { ::operator delete(memory); }
+  static void operator delete(void* memory, const std::nothrow_t&) noexcept { ::operator delete(memory); }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (out == nullptr) return E_POINTER;

@@ -1,0 +1,320 @@
+// InterfacePtr's reference rules, the throwing wrappers and the error
+// information that CquvException collects.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "store/cquv_exception.h"
+#include "store/interface_ptr.h"
+#include "store/schema_ids.h"
+#include "tests/store_test_support.h"
+
+namespace vestoq {
+namespace {
+
+using testing::Hr;
+using testing::StoreTest;
+
+// An object that counts its references and records any use after the last
+// Release, so that an AddRef that comes too late is seen, not survived.
+class CountedObject : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override {
+    if (count == 0) usedAfterRelease = true;
+    ++addRefs;
+    return ++count;
+  }
+  ULONG STDMETHODCALLTYPE Release() override {
+    if (count == 0) usedAfterRelease = true;
+    ++releases;
+    return count == 0 ? 0 : --count;
+  }
+  ULONG count = 0;
+  int addRefs = 0;
+  int releases = 0;
+  bool usedAfterRelease = false;
+};
+
+using CountedPtr = InterfacePtr<IUnknown>;
+
+TEST(InterfacePtrTest, EveryStoreTakesItsOwnReferenceAndEveryHolderGivesItBack) {
+  static_assert(sizeof(CountedPtr) == sizeof(void*), "one field: the raw pointer");
+  CountedObject a, b;
+  a.count = b.count = 1;  // the creator's reference
+  {
+    CountedPtr fromRaw(&a);
+    EXPECT_EQ(a.count, 2u);
+    CountedPtr copy(fromRaw);
+    EXPECT_EQ(a.count, 3u);
+    copy = &b;  // raw assignment: AddRef the new one, Release the old one
+    EXPECT_EQ(a.count, 2u);
+    EXPECT_EQ(b.count, 2u);
+    copy = fromRaw;
+    EXPECT_EQ(a.count, 3u);
+    EXPECT_EQ(b.count, 1u);
+    CountedPtr moved(std::move(copy));
+    EXPECT_EQ(a.count, 3u);
+    EXPECT_FALSE(copy);
+    copy = nullptr;
+    EXPECT_EQ(a.count, 3u);
+  }
+  EXPECT_EQ(a.count, 1u);
+  EXPECT_EQ(b.count, 1u);
+  EXPECT_FALSE(a.usedAfterRelease || b.usedAfterRelease);
+}
+
+TEST(InterfacePtrTest, SelfAssignmentKeepsTheObjectAliveAndItsCountUnchanged) {
+  CountedObject only;
+  CountedPtr held = CountedPtr::Adopt(&only);  // the pointer's is the only reference
+  only.count = 1;
+  CountedPtr& alias = held;
+  held = alias;
+  EXPECT_EQ(only.count, 1u);
+  held = alias.get();
+  EXPECT_EQ(only.count, 1u);
+  EXPECT_FALSE(only.usedAfterRelease);
+  EXPECT_EQ(held.get(), &only);
+}
+
+TEST(InterfacePtrTest, AdoptTakesOverAHandedOutReferenceWithoutCounting) {
+  CountedObject handedOut;
+  handedOut.count = 1;  // the reference that came with the out-pointer
+  {
+    CountedPtr adopted = CountedPtr::Adopt(&handedOut);
+    EXPECT_EQ(handedOut.addRefs, 0);
+  }
+  EXPECT_EQ(handedOut.count, 0u);
+  EXPECT_EQ(handedOut.releases, 1);
+
+  CountedPtr* array = new CountedPtr[3];
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(array[i]) << i;
+  delete[] array;
+}
+
+// Every wrapper, failed by the store: the exception names the host method
+// exactly and carries the failure's HRESULT.
+class WrapperTest : public StoreTest {};
+
+TEST_F(WrapperTest, AFailedWrapperRaisesItsMethodTextWithTheHresult) {
+  const GUID motion = host().Create(MotionClass_178A75BF);
+  const HRESULT failure = static_cast<HRESULT>(0x80041234);
+  ObjectPtr object = Object(motion);
+  ConfigurationPtr configuration = Configuration();
+  StoragePtr storage(configuration);
+  QueryPtr query = configuration.CreateObjectQuery(MotionClass_178A75BF, 1, 0);
+  EnumIDPtr ids = configuration.EnumObjects(query.get());
+  ClassPtr objectClass = object.GetClass();
+
+  struct Case {
+    const char* method;
+    std::function<void()> call;
+  };
+  GUID id{};
+  uint32_t fetched = 0;
+  IquvObject* items[1] = {object.get()};
+  const std::vector<Case> cases = {
+      {"IquvObject::GetID", [&] { object.GetID(); }},
+      {"IquvObject::GetClass", [&] { object.GetClass(); }},
+      {"IquvObject::Commit", [&] { object.Commit(); }},
+      {"IquvObject::Revert", [&] { object.Revert(); }},
+      {"IquvObject::SetI32", [&] { object.SetI32(AttrPluginMark, 1); }},
+      {"IquvObject::SetU32", [&] { object.SetU32(0x58C0001E, 1); }},
+      {"IquvObject::SetReference", [&] { object.SetReference(AttrSettingsRef18, nullptr); }},
+      {"IquvObject::SetReferenceArray", [&] { object.SetReferenceArray(AttrChildren, 1, items); }},
+      {"IquvObject::GetU32", [&] { object.GetU32(0x58C0001E); }},
+      {"IquvObject::GetReference", [&] { object.GetReference(AttrSettingsRef14); }},
+      {"IquvClass::GetID", [&] { objectClass.GetID(); }},
+      {"IquvStorage::CreateObjectQuery", [&] { storage.CreateObjectQuery(MotionClass_178A75BF, 1, 0); }},
+      {"IquvStorage::EnumObjects", [&] { storage.EnumObjects(query.get()); }},
+      {"IquvConfiguration::CreateObjectQuery",
+       [&] { configuration.CreateObjectQuery(MotionClass_178A75BF, 1, 0); }},
+      {"IquvConfiguration::Commit", [&] { configuration.Commit(0); }},
+      {"IquvConfiguration::RemoveObject", [&] { configuration.RemoveObject(motion); }},
+      {"IquvConfiguration::GetObject", [&] { configuration.GetObject(motion); }},
+      {"IquvConfiguration::EnumObjects", [&] { configuration.EnumObjects(query.get()); }},
+      {"IquvEnumID::Next", [&] { ids.Next(1, &id, &fetched); }},
+  };
+  for (const Case& c : cases) {
+    // The storage texts name calls that the stand-in logs as the
+    // configuration's: the same slots of the same object.
+    std::string logged = c.method;
+    if (logged.rfind("IquvStorage::", 0) == 0) logged.replace(0, 11, "IquvConfiguration");
+    host().ClearFaults();
+    host().Inject(sim::Fault::On(logged).Hr(failure));
+    try {
+      c.call();
+      ADD_FAILURE() << c.method << " did not throw";
+    } catch (const CquvException& e) {
+      EXPECT_STREQ(e.what(), c.method);
+      EXPECT_EQ(Hr(e.hr), Hr(failure)) << c.method;
+    }
+    EXPECT_TRUE(host().FaultFired()) << c.method;
+  }
+}
+
+TEST_F(WrapperTest, SuccessCodesPassThroughAndAnUnsetReferenceIsEmpty) {
+  const GUID motion = host().Create(MotionClass_178A75BF);
+  ObjectPtr object = Object(motion);
+
+  EXPECT_TRUE(object.GetReference(AttrSettingsRef14));
+  ObjectPtr withoutRef18 = Object(host().Create(MotionClass_DC0987F5));
+  EXPECT_FALSE(withoutRef18.GetReference(AttrSettingsRef18));  // the class has none there
+
+  host().Inject(sim::Fault::On("IquvObject::SetI32").Empty(static_cast<HRESULT>(2)));
+  EXPECT_EQ(Hr(object.SetI32(AttrPluginMark, 1)), Hr(2));
+
+  // A success that hands back no interface gives an empty pointer.
+  host().Inject(sim::Fault::On("IquvObject::GetReference").Empty());
+  EXPECT_FALSE(object.GetReference(AttrSettingsRef14));
+
+  // Next past the last id: S_FALSE reaches the caller.
+  ConfigurationPtr configuration = Configuration();
+  QueryPtr query = configuration.CreateObjectQuery(MotionClass_3C6D2099, 1, 0);
+  EnumIDPtr ids = configuration.EnumObjects(query.get());
+  GUID id{};
+  uint32_t fetched = 0;
+  EXPECT_EQ(Hr(ids.Next(1, &id, &fetched)), Hr(S_FALSE));
+}
+
+TEST_F(WrapperTest, WhatOfAFailedGetObjectIsItsMethodText) {
+  ConfigurationPtr configuration = Configuration();
+  const GUID unknown = {0x12345678, 0, 0, {0, 0, 0, 0, 0, 0, 0, 1}};
+  try {
+    configuration.GetObject(unknown);
+    FAIL() << "no exception";
+  } catch (const std::exception& e) {
+    EXPECT_STREQ(e.what(), "IquvConfiguration::GetObject");
+    ASSERT_NE(dynamic_cast<const std::runtime_error*>(&e), nullptr);
+    EXPECT_LT(static_cast<const CquvException&>(e).hr, 0);
+  }
+}
+
+// The error-information fill, through the stand-in's error records.
+class ErrorInfoTest : public StoreTest {
+ protected:
+  // Fails SetU32 on a fresh object with the record; returns what was thrown.
+  CquvException FailWith(const sim::ErrorRecord& record, sim::ErrorInfoSupport support) {
+    host().SetErrorInfoSupport(support);
+    ObjectPtr object = Object(host().Create(MotionClass_178A75BF));
+    host().Inject(sim::Fault::On("IquvObject::SetU32").Hr(E_INVALIDARG).WithRecord(record));
+    try {
+      object.SetU32(0x58C0001E, 5);
+    } catch (const CquvException& e) {
+      return e;
+    }
+    ADD_FAILURE() << "no exception";
+    return CquvException("none", object.get(), IID_IquvObject, E_FAIL);
+  }
+};
+
+TEST_F(ErrorInfoTest, TheRecordFillsTheFieldsOnlyWhenEveryReadSucceeds) {
+  const GUID recordGuid = {0xA1B2C3D4, 0x1111, 0x2222, {1, 2, 3, 4, 5, 6, 7, 8}};
+  const GUID zero{};
+  struct Case {
+    const char* what;
+    sim::ErrorInfoSupport support;
+    int failingRead;  // 1 GetDescription ... 5 GetSource
+    bool nullDescription;
+    bool strings;  // description, help file and source copied
+    bool guid;     // errorGuid filled
+    bool context;  // helpContext filled
+  };
+  const Case cases[] = {
+      {"all reads succeed", sim::ErrorInfoSupport::Supported, 0, false, true, true, true},
+      {"NULL description", sim::ErrorInfoSupport::Supported, 0, true, true, true, true},
+      {"GetDescription fails", sim::ErrorInfoSupport::Supported, 1, false, false, false, false},
+      {"GetGUID fails", sim::ErrorInfoSupport::Supported, 2, false, false, false, false},
+      {"GetHelpContext fails", sim::ErrorInfoSupport::Supported, 3, false, false, true, false},
+      {"GetHelpFile fails", sim::ErrorInfoSupport::Supported, 4, false, false, true, true},
+      {"GetSource fails", sim::ErrorInfoSupport::Supported, 5, false, false, true, true},
+      {"no ISupportErrorInfo", sim::ErrorInfoSupport::NoInterface, 0, false, false, false, false},
+      {"interface declined", sim::ErrorInfoSupport::Declined, 0, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    sim::ErrorRecord record;
+    record.description = u"Value out of range";
+    record.guid = recordGuid;
+    record.helpContext = 77;
+    record.helpFile = u"store.hlp";
+    record.source = u"Varnex";
+    record.nullDescription = c.nullDescription;
+    record.failingRead = c.failingRead;
+    const CquvException e = FailWith(record, c.support);
+    EXPECT_STREQ(e.what(), "IquvObject::SetU32") << c.what;
+    EXPECT_EQ(Hr(e.hr), Hr(E_INVALIDARG)) << c.what;
+    const WideString empty;
+    const WideString description =
+        c.strings && !c.nullDescription ? WideString(u"Value out of range") : empty;
+    EXPECT_TRUE(e.description == description) << c.what;
+    EXPECT_TRUE(e.helpFile == (c.strings ? WideString(u"store.hlp") : empty)) << c.what;
+    EXPECT_TRUE(e.source == (c.strings ? WideString(u"Varnex") : empty)) << c.what;
+    EXPECT_TRUE(e.errorGuid == (c.guid ? recordGuid : zero)) << c.what;
+    EXPECT_EQ(e.helpContext, c.context ? 77u : 0u) << c.what;
+    // Every automation string that a read returned has been freed.
+    ExpectClean(c.what);
+  }
+}
+
+TEST_F(ErrorInfoTest, AFailureWithoutARecordStillThrowsWithTextAndHresult) {
+  ObjectPtr object = Object(host().Create(MotionClass_178A75BF));
+  host().Inject(sim::Fault::On("IquvObject::Commit").Hr(E_OUTOFMEMORY));
+  try {
+    object.Commit();
+    FAIL() << "no exception";
+  } catch (const CquvException& e) {
+    EXPECT_STREQ(e.what(), "IquvObject::Commit");
+    EXPECT_EQ(Hr(e.hr), Hr(E_OUTOFMEMORY));
+    EXPECT_TRUE(e.description.empty() && e.helpFile.empty() && e.source.empty());
+    EXPECT_EQ(e.helpContext, 0u);
+  }
+}
+
+// The error record is asked for the interface that the failed method's text
+// names: IquvStorage for a storage call on a configuration.
+class RecordingErrorSource : public ISupportErrorInfo {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_ISupportErrorInfo) {
+      *out = static_cast<ISupportErrorInfo*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count; }
+  ULONG STDMETHODCALLTYPE Release() override { return --count; }
+  HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID iid) override {
+    asked.push_back(iid);
+    return S_FALSE;
+  }
+  ULONG count = 0;
+  std::vector<IID> asked;
+};
+
+TEST(HostMethodTest, ThrowIfFailedNamesTheMethodAndAsksForItsInterface) {
+  sim::Reset();
+  RecordingErrorSource source;
+  EXPECT_NO_THROW(ThrowIfFailed(S_FALSE, host_method::StorageEnumObjects, static_cast<IUnknown*>(&source)));
+  EXPECT_TRUE(source.asked.empty());
+  try {
+    ThrowIfFailed(E_FAIL, host_method::StorageEnumObjects, static_cast<IUnknown*>(&source));
+    FAIL() << "no exception";
+  } catch (const CquvException& e) {
+    EXPECT_STREQ(e.what(), "IquvStorage::EnumObjects");
+  }
+  ASSERT_EQ(source.asked.size(), 1u);
+  EXPECT_TRUE(source.asked[0] == IID_IquvStorage);
+  EXPECT_EQ(source.count, 0u);  // the ISupportErrorInfo reference was given back
+  EXPECT_EQ(sim::LeakReport(), "");
+}
+
+}  // namespace
+}  // namespace vestoq

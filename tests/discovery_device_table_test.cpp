@@ -71,7 +71,7 @@ class DeviceTableTest : public ::testing::Test {
   static void Nt5() { sim::os::SetVersion(VER_PLATFORM_WIN32_NT, 5, 1); }
 
   // One device element with one interface of the motion class.
-  static void AddDevice(const std::string& path, DEVINST devInst) {
+  static void AddDevice(const std::string& path, DWORD devInst) {
     sim::setup::AddInterface(vestoq::MotionDeviceInterfaceClass, path, sim::setup::AddElement(devInst));
   }
   static size_t CallsOf(sim::setup::Function function) {

@@ -5,3 +5,13 @@ if(TARGET sim_system)
             ${CMAKE_CURRENT_SOURCE_DIR}/discovery_device_table_version_test.cpp
     LIBS vestoq_core sim_system)
 endif()
+
+# The version probe over real Windows, under Wine, with the Rudvak32.dll stand-ins.
+if(WIN32 AND TARGET vestoq_platform_win32 AND TARGET rudvak32_v4 AND TARGET rudvak32_v5)
+  vestoq_add_test(NAME discovery_device_table_wine_test
+    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/discovery_device_table_wine_test.cpp
+    LIBS vestoq_core vestoq_platform_win32)
+  set_target_properties(discovery_device_table_wine_test PROPERTIES
+                        RUNTIME_OUTPUT_DIRECTORY ${VESTOQ_WIN32_TEST_DIR})
+  add_dependencies(discovery_device_table_wine_test rudvak32_v4 rudvak32_v5)
+endif()

@@ -24,6 +24,12 @@ std::string Hex(uint32_t value) {
   return text;
 }
 
+std::string Hex64(uint64_t value) {
+  char text[24];
+  std::snprintf(text, sizeof text, "0x%016llX", static_cast<unsigned long long>(value));
+  return text;
+}
+
 struct Record {
   uint32_t id;
   uint32_t kind;
@@ -597,6 +603,61 @@ TEST(TwoEightTableRows, BoundedValueGroupsAreConsistentButForTheKeptOne) {
         }
       }
     }
+  }
+}
+
+// ---------------------------------------------------------------- every text
+
+uint64_t Fnv1a64(const std::string& text) {
+  uint64_t hash = 0xCBF29CE484222325u;
+  for (unsigned char c : text) {
+    hash ^= c;
+    hash *= 0x100000001B3u;
+  }
+  return hash;
+}
+
+// Every row of every section, checked at once: a digest over one line per row
+// ("%08X kind index text", the index "-" for root rows), made by a separate
+// reading of the classes' value tables and element differences. A slip in any
+// single id, kind or text changes its section's digest; the tests above tell
+// where.
+TEST(TwoEightTableRows, EverySectionMatchesItsDigest) {
+  const struct {
+    const ClassCase* table;
+    Role role;
+    uint32_t rows;
+    uint64_t digest;
+  } cases[] = {
+      {&kTwo, Role::RootBlock, 69, 0x5226293036DDB81Cu},
+      {&kTwo, Role::SubObjectBlock31, 62, 0xBE24BC9C7BC540DAu},
+      {&kTwo, Role::SubObjectBlock81, 162, 0x92764179D8F4EDC8u},
+      {&kTwo, Role::FindReferenceSettings, 448, 0x8A52125C77F86C69u},
+      {&kTwo, Role::SubObjectBlock15, 30, 0xD11C44F810816238u},
+      {&kTwo, Role::SynchronizationSettings, 9, 0xFD1C4FC0F39D2D4Du},
+      {&kEight, Role::RootBlock, 69, 0x5226293036DDB81Cu},
+      {&kEight, Role::SubObjectBlock31, 248, 0x57E7E5D868B5BB79u},
+      {&kEight, Role::SubObjectBlock81, 648, 0x56F7BE7A5834F1CBu},
+      {&kEight, Role::FindReferenceSettings, 1792, 0x748E3555FD524D9Du},
+      {&kEight, Role::SubObjectBlock15, 120, 0x81B33D79DBBA9CEDu},
+      {&kEight, Role::SynchronizationSettings, 9, 0xFD1C4FC0F39D2D4Du},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.table->name) + " " + RoleName(c.role));
+    std::string lines;
+    uint32_t rows = 0;
+    for (const Row& row : RowsOf(*c.table->table)) {
+      if (row.nameRow || row.role != c.role) continue;
+      char line[64];
+      std::snprintf(line, sizeof line, "%08X %u %s %s\n", static_cast<unsigned>(row.leaf().id),
+                    static_cast<unsigned>(row.leaf().kind),
+                    row.role == Role::RootBlock ? "-" : std::to_string(row.element).c_str(),
+                    row.leaf().text.c_str());
+      lines += line;
+      ++rows;
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(Hex64(Fnv1a64(lines)), Hex64(c.digest));
   }
 }
 

@@ -1,0 +1,204 @@
+// The preamble of the full version-5 tables: a fresh "Synchronization
+// Settings" object, and the rescale of one value on each SubObjectBlock81
+// element.
+#include "tables/preamble.h"
+
+#include <cmath>
+#include <cstddef>
+
+#include "store/attribute_path.h"
+#include "store/host_calls.h"
+#include "store/host_text.h"
+#include "store/interface_ptr.h"
+#include "store/object_links.h"
+#include "store/reference_array.h"
+#include "store/schema_ids.h"
+
+namespace vestoq {
+namespace {
+
+// A narrow literal as a NUL-terminated WCHAR text, built at compile time.
+template <size_t N>
+struct WideText {
+  WCHAR text[N];
+};
+template <size_t N>
+constexpr WideText<N> Widen(const char (&narrow)[N]) {
+  WideText<N> wide{};
+  for (size_t i = 0; i < N; ++i) wide.text[i] = static_cast<WCHAR>(narrow[i]);
+  return wide;
+}
+
+constexpr auto kSyncSettingsName = Widen("Synchronization Settings");
+
+// The whole text, case-sensitive.
+bool IsSyncSettingsName(const WCHAR* text) {
+  for (size_t i = 0;; ++i) {
+    if (text[i] != kSyncSettingsName.text[i]) return false;
+    if (text[i] == 0) return true;
+  }
+}
+
+// A new object of `classId` with its sub-objects; empty when the host cannot
+// make one.
+ObjectPtr CreateObject(IquvConfiguration* configuration, const GUID& classId) {
+  IquvObject* raw = nullptr;
+  const HRESULT hr = configuration->CreateObject(classId, 1, &raw);
+  return hr < 0 ? ObjectPtr() : ObjectPtr::Adopt(raw);
+}
+
+// The object at a reference, or empty when it is unset or the read fails.
+ObjectPtr ReferenceOf(IquvObject* object, uint32_t reference) {
+  IquvObject* raw = nullptr;
+  const HRESULT hr = object->GetReference(reference, &raw);
+  return hr < 0 ? ObjectPtr() : ObjectPtr::Adopt(raw);
+}
+
+// The decimal text of an element index.
+void IndexText(uint32_t index, char (&out)[11]) {
+  char digits[10];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + index % 10);
+    index /= 10;
+  } while (index != 0);
+  for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+  out[n] = '\0';
+}
+
+// The rescaled value: 1.0 below 1 (and for a sum that is not a number), 2500.0
+// from 2500 on, the whole part otherwise.
+double RescaledValue(double factor, double value) {
+  const double x = factor * 0.0625 * value + 0.5;
+  if (!(x >= 1.0)) return 1.0;
+  if (x >= 2500.0) return 2500.0;
+  return std::trunc(x);
+}
+
+// Factor = element 0's AttrElementValue10 of the settings object at `reference`,
+// plus 1. A missing settings object, element or value counts as 0, a factor of 1.
+double LoadRescaleFactor(IquvObject* object, uint32_t reference) {
+  double source = 0.0;
+  const ObjectPtr settings = ReferenceOf(object, reference);
+  if (settings) {
+    HandedOutArray first;
+    if (first.Allocate(1)) {
+      first.Read(settings.get(), AttrElements, nullptr);
+      if (first.size() == 1 && first[0]) first[0]->GetF64(AttrElementValue10, &source);
+    }
+  }
+  return source + 1.0;
+}
+
+}  // namespace
+
+void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t variant) {
+  const ObjectPtr motion(object);
+  IquvConfiguration* rawConfiguration = nullptr;
+  const HRESULT configured = object->GetConfiguration(&rawConfiguration);
+  const ConfigurationPtr configuration =
+      configured < 0 ? ConfigurationPtr() : ConfigurationPtr::Adopt(rawConfiguration);
+  if (!configuration) return;
+
+  // A list the class's linking built holds `base` other settings objects, then
+  // the synchronization settings. Room for one more entry than that tells a
+  // list of exactly base + 1 from a longer one.
+  const uint32_t base = variant == 6 ? 8 : 9;
+  HandedOutArray children;
+  if (!children.Allocate(base + 2)) return;
+  ThrowIfFailed(children.Read(object, AttrChildren, nullptr), host_method::ObjectGetReferenceArray, object);
+
+  ObjectPtr oldSettings;
+  if (children.size() == base + 1 && children[base]) {
+    IquvObject* last = children[base];
+    HostText name;
+    ThrowIfFailed(last->GetString(AttrName, name.Receive()), host_method::ObjectGetString, last);
+    if (IsSyncSettingsName(name.get())) oldSettings = last;
+  }
+
+  // Both new objects exist before the old one is let go, so that a failure
+  // here never leaves the motion object pointing at a removed object.
+  const ObjectPtr settings = CreateObject(configuration.get(), SyncSettingsClass);
+  if (!settings) return;
+  ObjectPtr element = CreateObject(configuration.get(), SyncElementClass);
+  if (!element) {
+    GUID id{};
+    if (settings->GetID(&id) >= 0) configuration->RemoveObject(id, nullptr);
+    return;
+  }
+
+  if (oldSettings) {
+    // Drops the last entry; the old object's AttrParents is left as it is.
+    IquvObject* kept[10];
+    for (uint32_t i = 0; i < base; ++i) kept[i] = children[i];
+    motion.SetReferenceArray(AttrChildren, base, kept);
+    const GUID id = oldSettings.GetID();
+    configuration->RemoveObject(id, nullptr);  // its result is not read
+  }
+  oldSettings.Reset();
+
+  motion.SetReference(reference, settings.get());
+  IquvObject* elements[1] = {element.get()};
+  settings.SetReferenceArray(AttrElements, 1, elements);
+  settings.SetU32(AttrSyncSettingsValue11, 10);
+  settings.SetU32(AttrElementCount, 1);
+  ThrowIfFailed(settings->SetString(AttrName, kSyncSettingsName.text), host_method::ObjectSetString,
+                settings.get());
+  settings.SetI32(AttrPluginMark, 1);
+
+  LinkParentChild(motion, settings, FALSE, TRUE);
+
+  settings.Commit();
+  element.Commit();
+  motion.Commit();
+}
+
+void RescaleElementValues(IquvObject* object, uint32_t elementCount, uint32_t referenceA,
+                          uint32_t referenceB) {
+  if (elementCount == 0) return;
+  const ObjectPtr settings = ReferenceOf(object, referenceA);
+  if (!settings) return;
+  HandedOutArray elements;
+  if (!elements.Allocate(elementCount)) return;
+  elements.Read(settings.get(), AttrElements, nullptr);
+
+  // Loaded when the first element needs it, and again while it is exactly 0.
+  double factor = 0.0;
+  for (uint32_t i = 0; i < elements.size(); ++i) {
+    IquvObject* element = elements[i];
+    if (element) {
+      double value = 0.0;
+      double referenceValue = 0.0;
+      // An element whose values cannot be read keeps its value.
+      const HRESULT readValue = element->GetF64(AttrElementValueD4, &value);
+      const HRESULT readReference = element->GetF64(AttrElementValueD7, &referenceValue);
+      if (readValue >= 0 && readReference >= 0) {
+        if (referenceValue == value) {
+          element->SetF64(AttrElementValueD4, 10.0);
+        } else {
+          if (factor == 0.0) factor = LoadRescaleFactor(object, referenceB);
+          element->SetF64(AttrElementValueD4, RescaledValue(factor, value));
+        }
+      }
+    }
+
+    char index[11];
+    IndexText(i, index);
+    struct Leaf {
+      uint32_t id;
+      const char* text;
+    };
+    static constexpr Leaf kLeaves[] = {
+        {AttrElementValueD5, "0"}, {AttrElementValueD6, "2500"}, {AttrElementValueD7, "10"}};
+    for (const Leaf& leaf : kLeaves) {
+      const AttributePathRecord path[3] = {
+          {referenceA, AttributeKind::Reference, ""},
+          {AttrElements, AttributeKind::Element, index},
+          {leaf.id, AttributeKind::Float, leaf.text},
+      };
+      ApplyAttributePath(object, path, 3);  // its result is not read
+    }
+  }
+}
+
+}  // namespace vestoq

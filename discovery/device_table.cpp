@@ -93,8 +93,6 @@ class ReadKey {
     return number;
   }
 
-  HKEY get() const { return key_; }
-
  private:
   HKEY key_ = nullptr;
   bool opened_ = false;
@@ -226,13 +224,17 @@ class LoadedLibrary {
   HMODULE module_;
 };
 
-// The size field of the detail record: its fixed part and one path character.
+// The size field of the detail record: its fixed part and one path character,
+// also the least a detail buffer can be.
 constexpr DWORD DetailSizeField = 5;
 constexpr size_t DetailPathOffset = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_A, DevicePath);
+static_assert(DetailPathOffset + 1 == DetailSizeField, "the path follows the 32-bit size field");
 
-// Walks the interfaces of the motion device class and gives each link that
-// names one of them, the lowest-numbered such link, the interface's device
-// instance. The walk ends at the first interface that cannot be enumerated
+// Walks the interfaces of the motion device class; the lowest-numbered link
+// that names an interface's path gets the device instance of that interface.
+// The device comes with the interface's own detail: an interface's index says
+// nothing about its device's index, since a device may have several
+// interfaces. The walk ends at the first interface that cannot be enumerated
 // or whose detail cannot be read.
 void FindLinkedDevices(const SetupApi& api, const TextValue (&link)[BoardDeviceTableSize],
                        uint32_t (&device)[BoardDeviceTableSize]) {
@@ -248,13 +250,13 @@ void FindLinkedDevices(const SetupApi& api, const TextValue (&link)[BoardDeviceT
     // Expected to fail: it only gives the size of the detail.
     DWORD required = 0;
     api.getDeviceInterfaceDetail(set, &interfaceData, nullptr, 0, &required, nullptr);
-    if (required < DetailSizeField || required < DetailPathOffset + 1) break;
+    if (required < DetailSizeField) break;
 
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[required]);
     if (!buffer) break;
-    std::memset(buffer.get(), 0, required);
     auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(buffer.get());
     detail->cbSize = DetailSizeField;
+    detail->DevicePath[0] = '\0';
     SP_DEVINFO_DATA deviceData;
     std::memset(&deviceData, 0, sizeof deviceData);
     deviceData.cbSize = sizeof deviceData;

@@ -113,7 +113,7 @@ class ValidateChangesTest : public StoreTest {
   // A committed object whose name is then changed, uncommitted, to `name`.
   GUID Renamed(const GUID& cls, const std::u16string& committed, const std::u16string& name) {
     const GUID id = Named(cls, committed);
-    ObjectPtr(host().Object(id))->SetString(AttrName, name.c_str());
+    ObjectPtr(host().Object(id))->SetString(AttrName, testing::Wide(name).c_str());
     return id;
   }
 

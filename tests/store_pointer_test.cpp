@@ -251,10 +251,10 @@ TEST_F(ErrorInfoTest, TheRecordFillsTheFieldsOnlyWhenEveryReadSucceeds) {
     EXPECT_EQ(Hr(e.hr), Hr(E_INVALIDARG)) << c.what;
     const WideString empty;
     const WideString description =
-        c.strings && !c.nullDescription ? WideString(u"Value out of range") : empty;
+        c.strings && !c.nullDescription ? testing::Wide(u"Value out of range") : empty;
     EXPECT_TRUE(e.description == description) << c.what;
-    EXPECT_TRUE(e.helpFile == (c.strings ? WideString(u"store.hlp") : empty)) << c.what;
-    EXPECT_TRUE(e.source == (c.strings ? WideString(u"Varnex") : empty)) << c.what;
+    EXPECT_TRUE(e.helpFile == (c.strings ? testing::Wide(u"store.hlp") : empty)) << c.what;
+    EXPECT_TRUE(e.source == (c.strings ? testing::Wide(u"Varnex") : empty)) << c.what;
     EXPECT_TRUE(e.errorGuid == (c.guid ? recordGuid : zero)) << c.what;
     EXPECT_EQ(e.helpContext, c.context ? 77u : 0u) << c.what;
     // Every automation string that a read returned has been freed.

@@ -27,6 +27,10 @@ inline std::string Hr(HRESULT hr) {
 }
 
 inline std::string Narrow(const std::u16string& text) { return std::string(text.begin(), text.end()); }
+// The store's 16-bit text in the plug-in's WCHAR (wchar_t on Windows).
+inline std::basic_string<WCHAR> Wide(const std::u16string& text) {
+  return std::basic_string<WCHAR>(text.begin(), text.end());
+}
 
 // A fresh stand-in store per test; at the end nothing may be left outstanding:
 // no reference, no text, no automation string, no misuse.

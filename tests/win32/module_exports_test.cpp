@@ -69,16 +69,32 @@ TEST(ModuleExports, EachExportRemovesExactlyItsArgumentBytes) {
   LoadedModule module;
   ASSERT_NE(module.get(), nullptr) << module.path() << " error " << GetLastError();
 
-  for (const char* name : {"quvCreateObjectExpert", "quvCreateResourceExpert"}) {
-    void* fn = reinterpret_cast<void*>(GetProcAddress(module.get(), name));
-    ASSERT_NE(fn, nullptr) << name;
+  // Each factory with a foreign class id (refused, nothing created) and with
+  // its own (an expert comes back and is released).
+  const struct {
+    const char* name;
+    CLSID own;
+  } factories[] = {
+      {"quvCreateObjectExpert",
+       {0x1B85790F, 0x07BC, 0x4546, {0x98, 0xEE, 0x2C, 0xBE, 0xC1, 0xD5, 0xC8, 0xCA}}},
+      {"quvCreateResourceExpert",
+       {0x86796DEC, 0xB7A4, 0x42F3, {0x8D, 0xC6, 0x76, 0x9D, 0x4B, 0x67, 0x62, 0x81}}},
+  };
+  for (const auto& factory : factories) {
+    void* fn = reinterpret_cast<void*>(GetProcAddress(module.get(), factory.name));
+    ASSERT_NE(fn, nullptr) << factory.name;
     void* out = reinterpret_cast<void*>(0x5A5A5A5A);
-    // A foreign class id: the factory refuses it without creating anything.
     FactoryArgs args = {{0x01234567, 0x89AB, 0xCDEF, {1, 2, 3, 4, 5, 6, 7, 8}}, &out};
     uint32_t hr = 0;
-    EXPECT_EQ(CallMeasuringStack(fn, &args, sizeof args, &hr), 0) << name;
-    EXPECT_HR(E_FAIL, static_cast<HRESULT>(hr)) << name;
-    EXPECT_EQ(out, reinterpret_cast<void*>(0x5A5A5A5A)) << name;
+    EXPECT_EQ(CallMeasuringStack(fn, &args, sizeof args, &hr), 0) << factory.name;
+    EXPECT_HR(E_FAIL, static_cast<HRESULT>(hr)) << factory.name;
+    EXPECT_EQ(out, reinterpret_cast<void*>(0x5A5A5A5A)) << factory.name;
+
+    args.clsid = factory.own;
+    EXPECT_EQ(CallMeasuringStack(fn, &args, sizeof args, &hr), 0) << factory.name;
+    ASSERT_HR(S_OK, static_cast<HRESULT>(hr)) << factory.name;
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), 0u) << factory.name;
   }
 
   for (const char* name : {"quvGetResourceExpertsAsComponents", "quvGetObjectExpertsAsComponents"}) {

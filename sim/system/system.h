@@ -7,13 +7,15 @@
 //   void SetUp() override { sim::Reset(); }
 //   void TearDown() override { EXPECT_EQ(sim::LeakReport(), ""); }
 //
-// Call sim::Reset() before the first use. It gives the default machine: an empty local-machine registry,
-// the system directory "C:\WINDOWS\system32", the host executable
-// "C:\Program Files\Varnex\Varnex.exe", a module "SetupAPI.dll" in the system
-// directory exporting the six device-setup functions over an empty device list,
-// no version information for any file, Windows NT 5.1 (build 2600), no failure
-// planned anywhere, all logs and counters empty. It also frees whatever the code
-// under test left allocated and drops the calling thread's error record.
+// Call sim::Reset() before the first use. It gives the default machine: an
+// empty local-machine registry, the system directory "C:\WINDOWS\system32",
+// the host executable "C:\Program Files\Varnex\Varnex.exe", a module
+// "SetupAPI.dll" in the system directory exporting the six device-setup
+// functions over empty device lists, no version information for any file,
+// Windows NT 5.1 (build 2600), no failure planned anywhere, all logs and
+// counters empty. It also frees whatever the code under test left allocated
+// and releases the calling thread's error record (one Release: reset before
+// the record's owner, such as a stand-in store, is torn down).
 //
 // sim::LeakReport() lists what the code under test left behind or misused: keys
 // still open, modules loaded more often than freed, COM task blocks and

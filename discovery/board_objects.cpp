@@ -29,8 +29,12 @@ BOOL ResourceExpert::IsMotionClass(GUID classId) { return IsMotionClassId(classI
 
 void DetachAndRemoveBoard(ConfigurationPtr configuration, ObjectPtr board) {
   ObjectPtr motionObject = board.GetReference(AttrMotionObject);
-  board.SetReference(AttrMotionObject, nullptr);
+  // The link goes before the reference: if either step fails, the board still
+  // names its motion object or no longer lists it as a child, so no later
+  // commit can leave the motion object under a board that does not name it,
+  // where the tree removal would take it along.
   if (motionObject) UnlinkParentChild(board, motionObject, FALSE, TRUE);
+  board.SetReference(AttrMotionObject, nullptr);
   board.Commit();
   if (motionObject) motionObject.Commit();
   configuration.Commit(0);

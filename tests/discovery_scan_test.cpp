@@ -310,6 +310,29 @@ TEST_F(BoardScanTest, RefreshWithAnotherBoardTypeReplacesTheBoardAndKeepsItsMoti
   EXPECT_EQ(Join(LinkProblems(host())), "");
 }
 
+// A replacement whose detach fails halfway: the commits of the new board
+// object must not store the old board without its motion object reference
+// while the motion object still hangs under it, or the old board's removal
+// would take the motion object along.
+TEST_F(BoardScanTest, FailedDetachInAReplacementKeepsTheMotionObject) {
+  for (int half = 0; half < 2; ++half) {
+    SCOPED_TRACE(half == 0 ? "board side fails" : "motion side fails");
+    Fresh();
+    PlugBoard(2, 25, 0x55);
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    const GUID oldMotion = MotionObjects(host()).at(0);
+    Driver().slots[2].type = 28;
+    host().Inject(sim::Fault::On("IquvObject::RemoveFromReferenceArray").Skip(half));
+    Discover();
+    host().ClearFaults();
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    EXPECT_TRUE(host().Exists(oldMotion));
+    ASSERT_EQ(BoardObjectsInSlot(host(), 2).size(), 1u);
+    EXPECT_EQ(host().U32(BoardObjectsInSlot(host(), 2)[0], AttrBoardType), 28u);
+    EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
+  }
+}
+
 TEST_F(BoardScanTest, RefreshMatchesIdentityAndSlotWhateverTheMark) {
   // Unmarked, same identity and slot: refreshed like any other.
   const GUID foreign = PutBoard(6, 3, 0x42, 0, 0);

@@ -267,6 +267,39 @@ class ExpertTest : public ::testing::Test {
     expert_ = nullptr;
   }
 
+  // A fault sweep: for n = first, first + 1, ... a fresh machine, store and
+  // expert, prepare(), host call n of act() failing, then check(hr, n, fired)
+  // and the store's accounting; until n = last (0: no bound) or a run in which
+  // no fault fired. Answers the last n at which a fault fired; a sweep that
+  // ended before `last` has tried every failure point of act().
+  struct SweepResult {
+    uint64_t lastFired = 0;
+    bool complete = false;  // a run went through without a fault
+  };
+  SweepResult Sweep(const sim::PluginSchemaOptions& options, const std::function<void()>& prepare,
+                    const std::function<HRESULT()>& act,
+                    const std::function<void(HRESULT, uint64_t, bool)>& check, uint64_t first = 1,
+                    uint64_t last = 0) {
+    SweepResult result;
+    for (uint64_t n = first; last == 0 || n <= last; ++n) {
+      Fresh(options);
+      prepare();
+      host_->FailCall(n);
+      const HRESULT hr = act();
+      const bool fired = host_->FaultFired();
+      host_->ClearFaults();
+      EXPECT_EQ(host_->Report(), "") << "call " << n;
+      check(hr, n, fired);
+      if (!fired) {
+        result.complete = true;
+        return result;
+      }
+      result.lastFired = n;
+      if (::testing::Test::HasFailure()) return result;
+    }
+    return result;
+  }
+
   IquvConfiguration* Config() { return host_->Configuration(); }
   HRESULT Discover() { return expert_->Discover(Config(), 0); }
 

@@ -1,0 +1,98 @@
+// Fault sweeps over the scan: every host call of a Discover with three
+// boards, and of the rescan notification, fails once in turn. After each run
+// nothing leaked, the links are in pairs, no motion object was lost, and a
+// clean scan brings the configuration back in step with the boards.
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+
+#include "tests/discovery_support.h"
+
+namespace vestoq {
+namespace {
+
+using namespace testing_support;
+
+class ScanSweepTest : public ExpertTest {
+ protected:
+  const sim::PluginSchemaOptions kOptions{true, sim::OptionalSubObject::TwoParts};
+
+  // An earlier scan saw boards in slots 1, 2 and 7; now slot 1 is the same,
+  // slot 2 holds another kind of board, slot 5 a new one, and slot 7 is empty.
+  void Prepare() {
+    PlugBoard(1, 3, 10, "Plovik A");
+    PlugBoard(2, 25, 20, "Plovik B");
+    PlugBoard(7, 36, 70, "Plovik C");
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+    UnplugBoard(7);
+    Driver().slots[2].type = 28;
+    PlugBoard(5, 34, 50, "Plovik D");
+    motionsBefore_ = MotionObjects(host());
+    host().ClearLog();
+  }
+
+  void CheckRun(HRESULT hr, uint64_t n, bool fired) {
+    SCOPED_TRACE("call " + std::to_string(n));
+    if (!fired) {
+      EXPECT_EQ(Hex(hr), Hex(S_OK));
+    }
+    EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << Hex(hr);
+    EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
+    for (const GUID& motion : motionsBefore_) EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+
+    // A clean scan repairs what the failed one left undone.
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
+    EXPECT_EQ(BoardObjects(host()).size(), 3u);
+    const uint32_t slots[] = {1, 2, 5};
+    const uint32_t types[] = {3, 28, 34};
+    for (int i = 0; i < 3; ++i) {
+      const std::vector<GUID> boards = BoardObjectsInSlot(host(), slots[i]);
+      ASSERT_EQ(boards.size(), 1u) << "slot " << slots[i];
+      EXPECT_EQ(host().U32(boards[0], AttrBoardType), types[i]);
+      const GUID motion = host().Reference(boards[0], AttrMotionObject);
+      ASSERT_TRUE(host().Exists(motion)) << "slot " << slots[i];
+      EXPECT_EQ(host().ClassOf(motion), *MotionClassForBoardType(types[i]));
+    }
+    EXPECT_TRUE(BoardObjectsInSlot(host(), 7).empty());
+    for (const GUID& motion : motionsBefore_) EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+  }
+
+  std::vector<GUID> motionsBefore_;
+};
+
+// The sweeps run in parts of kPart failure points, each its own test case, so
+// that they run side by side; the last part goes on to the end.
+constexpr uint64_t kPart = 250;
+constexpr int kParts = 4;
+
+class DiscoverSweep : public ScanSweepTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(DiscoverSweep, DiscoverWithThreeBoards) {
+  const uint64_t first = GetParam() * kPart + 1;
+  const uint64_t last = GetParam() + 1 == kParts ? 0 : first + kPart - 1;
+  const SweepResult result = Sweep(
+      kOptions, [&] { Prepare(); }, [&] { return Discover(); },
+      [&](HRESULT hr, uint64_t n, bool fired) { CheckRun(hr, n, fired); }, first, last);
+  EXPECT_NE(result.complete, last != 0);  // every part but the last fires throughout
+  if (result.complete) std::cout << "Discover sweep: " << result.lastFired << " failure points\n";
+}
+INSTANTIATE_TEST_SUITE_P(Parts, DiscoverSweep, ::testing::Range(0, kParts));
+
+class RescanSweep : public ScanSweepTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RescanSweep, RescanNotification) {
+  const uint64_t first = GetParam() * kPart + 1;
+  const uint64_t last = GetParam() + 1 == kParts ? 0 : first + kPart - 1;
+  const SweepResult result = Sweep(
+      kOptions, [&] { Prepare(); }, [&] { return expert_->Notify(NotifyRescan, 0, 0); },
+      [&](HRESULT hr, uint64_t n, bool fired) { CheckRun(hr, n, fired); }, first, last);
+  EXPECT_NE(result.complete, last != 0);
+  if (result.complete) std::cout << "rescan sweep: " << result.lastFired << " failure points\n";
+}
+INSTANTIATE_TEST_SUITE_P(Parts, RescanSweep, ::testing::Range(0, kParts));
+
+}  // namespace
+}  // namespace vestoq

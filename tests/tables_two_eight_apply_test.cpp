@@ -3,6 +3,7 @@
 // sweep over the eight-element table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -155,6 +156,56 @@ TEST_F(TwoEightTableApply, MissingElementsLoseOnlyTheirOwnRows) {
   EXPECT_EQ(
       host().U32(host().References(host().Reference(motion, AttrSettingsRef1A), AttrElements)[0], 0x58C0001C),
       0u);
+}
+
+// Both classes hand AddSynchronizationSettings a variant other than 6: an old
+// "Synchronization Settings" object that ends a list of exactly ten children
+// is dropped and removed, and the new object takes its place at the end.
+TEST_F(TwoEightTableApply, OldSynchronizationSettingsAtTheTenthChildIsReplaced) {
+  for (const ClassCase* c : {&kTwo, &kEight}) {
+    SCOPED_TRACE(c->name);
+    Reset();
+    const GUID motion = MakeMotion(*c);
+    std::vector<GUID> children;
+    for (uint32_t ref = AttrSettingsRef13; ref <= AttrSettingsRef1B; ++ref)
+      children.push_back(host().Reference(motion, ref));
+    const GUID oldSync = host().Reference(motion, AttrSettingsRef1C);
+    children.push_back(oldSync);
+    ASSERT_EQ(children.size(), 10u);
+    host().Set(motion, AttrChildren, children);
+
+    c->apply(host().Object(motion));
+
+    EXPECT_TRUE(host().IsRemoved(oldSync));
+    const std::vector<GUID> after = host().References(motion, AttrChildren);
+    ASSERT_EQ(after.size(), 10u);
+    EXPECT_TRUE(std::equal(children.begin(), children.begin() + 9, after.begin()));
+    EXPECT_TRUE(after[9] == host().Reference(motion, AttrSettingsRef1C));
+    EXPECT_EQ(RowWrites(host()), tables::RowCount(*c->table));
+  }
+}
+
+// A CquvException raised by AddSynchronizationSettings leaves the table at
+// once, for either class: no row and no rescale follow it.
+TEST_F(TwoEightTableApply, PreambleExceptionReachesTheCaller) {
+  for (const ClassCase* c : {&kTwo, &kEight}) {
+    SCOPED_TRACE(c->name);
+    Reset();
+    const GUID motion = MakeMotion(*c);
+    host().Inject(sim::Fault::On("IquvObject::SetReference").Hr(E_OUTOFMEMORY));
+    bool raised = false;
+    try {
+      c->apply(host().Object(motion));
+    } catch (const CquvException& e) {
+      raised = true;
+      EXPECT_STREQ(e.what(), "IquvObject::SetReference");
+      EXPECT_EQ(Hr(e.hr), Hr(E_OUTOFMEMORY));
+    }
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(RowWrites(host()), 0u);
+    EXPECT_EQ(host().CountCalls("IquvObject::GetF64"), 0u);
+    ExpectClean(c->name);
+  }
 }
 
 // Fault sweeps over the eight-element table. A full sweep fails each of its

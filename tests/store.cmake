@@ -6,4 +6,6 @@ vestoq_add_test(NAME store_test
     ${CMAKE_CURRENT_SOURCE_DIR}/store_attribute_path_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_links_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_unique_name_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/store_schema_test.cpp
+    ${CMAKE_CURRENT_SOURCE_DIR}/store_memory_test.cpp
   LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)

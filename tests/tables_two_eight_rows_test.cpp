@@ -129,7 +129,7 @@ std::string Describe(const std::set<uint32_t>& ids) {
 
 // ---------------------------------------------------------------- row numbers
 
-// The row numbers of every section, as the two classes are specified: the
+// The row numbers of every section in both classes: the
 // name row is row 1, then root, SubObjectBlock31, SubObjectBlock81,
 // FindReferenceSettings, SubObjectBlock15, SynchronizationSettings.
 TEST(TwoEightTableRows, SectionsSpanTheirRowNumbers) {

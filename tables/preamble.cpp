@@ -120,7 +120,7 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   // here never leaves the motion object pointing at a removed object.
   const ObjectPtr settings = CreateObject(configuration.get(), SyncSettingsClass);
   if (!settings) return;
-  ObjectPtr element = CreateObject(configuration.get(), SyncElementClass);
+  const ObjectPtr element = CreateObject(configuration.get(), SyncElementClass);
   if (!element) {
     GUID id{};
     if (settings->GetID(&id) >= 0) configuration->RemoveObject(id, nullptr);

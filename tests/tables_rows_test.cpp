@@ -414,6 +414,15 @@ TEST(TablesFourElement, SpotValuesOf178A75BF) {
     EXPECT_EQ(Value(rows, c.role, c.element, c.leaf), c.value)
         << RoleName(c.role) << " element " << c.element << " " << Hex(c.leaf);
 
+  // SubObjectBlock31: every leaf 0 but four, on every element.
+  const std::map<uint16_t, std::string> sub31 = {{3, "2"}, {6, "1"}, {8, "10"}, {10, "1"}};
+  for (const Row& r : rows) {
+    if (r.name || r.role != Role::SubObjectBlock31) continue;
+    const auto it = sub31.find(r.position);
+    EXPECT_EQ(r.value(), it == sub31.end() ? "0" : it->second)
+        << "element " << r.element << " position " << r.position;
+  }
+
   // The groups of FindReferenceSettings, by their first leaf.
   const std::map<uint16_t, std::vector<std::string>> special = {
       {0x13D, {"50", "0", "2147483647", "50", "1", "4"}},

@@ -3,6 +3,7 @@
 // host call or an earlier scan left.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/discovery_support.h"

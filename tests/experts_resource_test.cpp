@@ -124,26 +124,37 @@ TEST_F(ResourceExpertTest, SlotsByNumber) {
 #if defined(_WIN32) && defined(__i386__)
 // Calls `fn` with `self` and `count` 32-bit arguments pushed as stdcall does
 // and answers how many bytes the callee took off the stack.
+struct CallFrame {
+  void* fn;
+  void* self;
+  uint32_t count;
+  const uint32_t* args;
+};
+
 __attribute__((noinline)) uint32_t BytesTheCalleeRemoves(void* fn, void* self, uint32_t count,
                                                          const uint32_t* args) {
+  CallFrame frame = {fn, self, count, args};
   uint32_t left;
+  // esi holds the frame and edi the stack pointer before the pushes: both
+  // survive a stdcall callee.
   asm volatile(
       "movl %%esp, %%edi\n\t"
-      "movl %[count], %%ecx\n\t"
+      "movl 8(%%esi), %%ecx\n\t"
       "1:\n\t"
       "testl %%ecx, %%ecx\n\t"
       "jz 2f\n\t"
       "decl %%ecx\n\t"
-      "pushl (%[args],%%ecx,4)\n\t"
+      "movl 12(%%esi), %%edx\n\t"
+      "pushl (%%edx,%%ecx,4)\n\t"
       "jmp 1b\n\t"
       "2:\n\t"
-      "pushl %[self]\n\t"
-      "call *%[fn]\n\t"
+      "pushl 4(%%esi)\n\t"
+      "call *(%%esi)\n\t"
       "movl %%edi, %%eax\n\t"
       "subl %%esp, %%eax\n\t"
       "movl %%edi, %%esp\n\t"
       : "=&a"(left)
-      : [fn] "r"(fn), [self] "r"(self), [count] "r"(count), [args] "r"(args)
+      : "S"(&frame)
       : "ecx", "edx", "edi", "memory", "cc");
   return (count + 1) * 4 - left;
 }

@@ -11,7 +11,9 @@ namespace {
 // {00000000-0000-0000-C000-000000000046}
 constexpr IID kUnknownId = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
-enum class NameCheck { Unique, Taken, NoConfiguration };
+// NoAnswer: a host call succeeded without handing out the interface that the
+// check needs; like a failed call, it refuses the change.
+enum class NameCheck { Unique, Taken, NoConfiguration, NoAnswer };
 
 // Looks for another object of the object's class that bears its name. Every
 // interface and the name text are given back before this returns, also when
@@ -23,10 +25,12 @@ NameCheck CheckName(const ObjectPtr& object, const GUID& classId) {
   StoragePtr storage(configuration);
 
   QueryPtr query = storage.CreateObjectQuery(classId, 1, 0);
+  if (!query) return NameCheck::NoAnswer;
   HostText name;
   ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
   ThrowIfFailed(query->AddStringTerm(AttrName, name.get()), host_method::QueryAddStringTerm, query.get());
   EnumIDPtr ids = storage.EnumObjects(query.get());
+  if (!ids) return NameCheck::NoAnswer;
   for (;;) {
     GUID id{};
     uint32_t fetched = 0;
@@ -80,12 +84,19 @@ HRESULT STDMETHODCALLTYPE ObjectExpert::ValidateChanges(IquvObject* object, uint
   try {
     for (uint32_t i = 0; i < count; ++i) {
       if (attributeIds[i] != AttrName) continue;
-      GUID classId = held.GetClass().GetID();
+      ClassPtr objectClass = held.GetClass();
+      if (!objectClass) {
+        object->Revert();
+        return E_FAIL;
+      }
+      const GUID classId = objectClass.GetID();
+      objectClass.Reset();
       if (IsForeignClass(classId)) continue;
       switch (CheckName(held, classId)) {
         case NameCheck::Unique:
           break;
         case NameCheck::NoConfiguration:
+        case NameCheck::NoAnswer:
           object->Revert();
           return E_FAIL;
         case NameCheck::Taken:

@@ -40,17 +40,21 @@ void FormName(const WCHAR* name, size_t length, int number, WCHAR* out) {
   out[n] = 0;
 }
 
-// True when an object of the query's class other than `object` bears the name.
-bool AnotherBearsName(const ObjectPtr& object, const StoragePtr& storage, const QueryPtr& query,
-                      const WCHAR* name) {
+enum class Search { Unique, Taken, NoAnswer };
+
+// Looks for an object of the query's class other than `object` that bears the
+// name. NoAnswer: the host succeeded without handing out the enumeration.
+Search SearchName(const ObjectPtr& object, const StoragePtr& storage, const QueryPtr& query,
+                  const WCHAR* name) {
   ThrowIfFailed(query->AddStringTerm(AttrName, name), host_method::QueryAddStringTerm, query.get());
   EnumIDPtr ids = storage.EnumObjects(query.get());
+  if (!ids) return Search::NoAnswer;
   for (;;) {
     GUID id{};
     uint32_t fetched = 0;
     // S_FALSE is the end; so is a success that hands out no id.
-    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return false;
-    if (!(id == object.GetID())) return true;
+    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return Search::Unique;
+    if (!(id == object.GetID())) return Search::Taken;
   }
 }
 
@@ -71,11 +75,17 @@ BOOL MakeNameUniqueFrom(ObjectPtr object, StoragePtr storage, int lastNumber) {
   if (!object || !storage) return FALSE;
   try {
     for (int number = lastNumber;;) {
+      // A success that hands out no interface where one is due counts as a
+      // failed call: there is nothing to go on with.
       ClassPtr objectClass = object.GetClass();
+      if (!objectClass) return FALSE;
       QueryPtr query = storage.CreateObjectQuery(objectClass.GetID(), 1, 0);
+      if (!query) return FALSE;
       HostText name;
       ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
-      if (!AnotherBearsName(object, storage, query, name.get())) return TRUE;
+      const Search search = SearchName(object, storage, query, name.get());
+      if (search == Search::NoAnswer) return FALSE;
+      if (search == Search::Unique) return TRUE;
 
       if (number == INT_MAX) return FALSE;  // no number left to try
       ++number;

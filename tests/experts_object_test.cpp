@@ -180,6 +180,18 @@ TEST_F(ValidateChangesTest, MissingArgumentsAndAMissingConfiguration) {
   EXPECT_FALSE(host().HasPending(motion));
 }
 
+TEST_F(ValidateChangesTest, ASuccessWithoutTheInterfaceDueRefusesLikeAFailure) {
+  for (const char* method : {"IquvObject::GetClass", "IquvObject::GetConfiguration",
+                             "IquvConfiguration::CreateObjectQuery", "IquvConfiguration::EnumObjects"}) {
+    Reset();
+    const GUID motion = Renamed(MotionClass_178A75BF, u"Axis", u"Spindle");
+    host().Inject(sim::Fault::On(method).Empty());
+    EXPECT_EQ(Hr(Validate(motion, {AttrName})), Hr(E_FAIL)) << method;
+    EXPECT_EQ(Narrow(host().String(motion, AttrName)), "Axis") << method;
+    ExpectClean(method);
+  }
+}
+
 TEST_F(ValidateChangesTest, AFailedRevertOfADuplicateStillRefuses) {
   const GUID motion = Renamed(MotionClass_2CDE2B24, u"Axis", u"Spindle");
   Named(MotionClass_2CDE2B24, u"Spindle");

@@ -127,6 +127,19 @@ TEST_F(UniqueNameTest, WhatTheHostHandsBackEmptyIsHandledWithoutReadingThroughIt
   EXPECT_EQ(Narrow(host().String(object, AttrName)), "Axis");
 }
 
+TEST_F(UniqueNameTest, ASuccessWithoutTheInterfaceDueCountsAsAFailure) {
+  for (const char* method :
+       {"IquvObject::GetClass", "IquvConfiguration::CreateObjectQuery", "IquvConfiguration::EnumObjects"}) {
+    Reset();
+    const GUID object = Named(MotionClass_178A75BF, u"Axis");
+    Named(MotionClass_178A75BF, u"Axis");
+    host().Inject(sim::Fault::On(method).Empty());
+    EXPECT_EQ(MakeNameUnique(host().Object(object)), FALSE) << method;
+    EXPECT_EQ(Narrow(host().String(object, AttrName)), "Axis") << method;
+    ExpectClean(method);
+  }
+}
+
 TEST_F(UniqueNameTest, EveryFailurePointAnswersZeroAndKeepsTheLastNameSet) {
   // Two clashes: "Axis" becomes "Axis 1", then "Axis 2".
   GUID object{};

@@ -159,6 +159,17 @@ __attribute__((noinline)) uint32_t BytesTheCalleeRemoves(void* fn, void* self, u
   return (count + 1) * 4 - left;
 }
 
+// The harness's own check: a C-convention function removes nothing, a
+// stdcall one with two arguments removes them and the pointer.
+extern "C" __attribute__((noinline, cdecl)) HRESULT CallerCleans(void*, uint32_t) { return S_OK; }
+__attribute__((noinline, stdcall)) HRESULT CalleeCleans(void*, uint32_t, uint32_t) { return S_OK; }
+
+TEST(ArgumentBytes, HarnessTellsTheConventionsApart) {
+  const uint32_t args[2] = {1, 2};
+  EXPECT_EQ(BytesTheCalleeRemoves(reinterpret_cast<void*>(&CallerCleans), nullptr, 1, args), 0u);
+  EXPECT_EQ(BytesTheCalleeRemoves(reinterpret_cast<void*>(&CalleeCleans), nullptr, 2, args), 12u);
+}
+
 TEST_F(ResourceExpertTest, EverySlotRemovesExactlyItsArgumentBytes) {
   struct Case {
     int table;

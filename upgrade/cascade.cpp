@@ -1,0 +1,96 @@
+#include "upgrade/cascade.h"
+
+#include "store/interface_ptr.h"
+#include "store/interfaces.h"
+#include "store/object_links.h"
+
+namespace vestoq {
+namespace {
+
+// The step that a configuration at `fromVersion` starts with, as an index
+// into UpgradeStepTargets; UpgradeStepCount when it takes no step. Versions 1
+// and 2 have no step of their own.
+uint32_t FirstConfigurationStep(uint32_t fromVersion) {
+  switch (fromVersion) {
+    case 0:
+      return 0;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+      return fromVersion - 3 + 1;
+    default:
+      return UpgradeStepCount;
+  }
+}
+
+HRESULT RunConfigurationCascade(ResourceExpert& expert, IquvConfiguration* configuration,
+                                uint32_t fromVersion, uint32_t toVersion, const UpgradeActions& actions) {
+  if (toVersion == CurrentDataVersion) {
+    for (uint32_t step = FirstConfigurationStep(fromVersion); step < UpgradeStepCount; ++step) {
+      actions.configurationStep[step](configuration);
+      if (UpgradeStepTargets[step] == 3) {
+        configuration->Commit(0, nullptr);
+        actions.removeLegacyBoards(expert, configuration);
+      }
+    }
+  }
+  const HRESULT hr = configuration->Commit(0, nullptr);
+  return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT RunObjectCascade(IquvObject* object, uint32_t fromVersion, uint32_t toVersion,
+                         const UpgradeActions& actions) {
+  MakeNameUnique(object);
+  uint32_t version = fromVersion;
+  for (uint32_t step = 0; step < UpgradeStepCount; ++step) {
+    const uint32_t target = UpgradeStepTargets[step];
+    if (!(version < target && version < toVersion)) continue;
+
+    IquvClass* rawClass = nullptr;
+    HRESULT hr = object->GetClass(&rawClass);
+    if (FAILED(hr)) return hr;
+    const ClassPtr objectClass = ClassPtr::Adopt(rawClass);
+    if (!objectClass) return E_FAIL;  // a success that gave no class to read
+    GUID classId{};
+    hr = objectClass->GetID(&classId);
+    if (FAILED(hr)) return hr;
+
+    actions.objectStep[step](object, classId);
+    version = target;
+
+    IquvConfiguration* rawConfiguration = nullptr;
+    if (SUCCEEDED(object->GetConfiguration(&rawConfiguration))) {
+      const ConfigurationPtr configuration = ConfigurationPtr::Adopt(rawConfiguration);
+      if (configuration) {
+        hr = configuration->Commit(0, nullptr);
+        if (FAILED(hr)) return hr;
+      }
+    }
+  }
+  return S_OK;
+}
+
+}  // namespace
+
+HRESULT UpgradeConfigurationCascade(ResourceExpert& expert, IquvConfiguration* configuration,
+                                    uint32_t fromVersion, uint32_t toVersion, const UpgradeActions& actions) {
+  if (configuration == nullptr) return E_INVALIDARG;
+  try {
+    return RunConfigurationCascade(expert, configuration, fromVersion, toVersion, actions);
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+HRESULT UpgradeObjectCascade(IquvObject* object, uint32_t fromVersion, uint32_t toVersion,
+                             const UpgradeActions& actions) {
+  if (object == nullptr) return E_POINTER;
+  try {
+    return RunObjectCascade(object, fromVersion, toVersion, actions);
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
+}  // namespace vestoq

@@ -1,0 +1,42 @@
+// The real steps of the cascade. The step to version 6 comes from the
+// replacement of two-element motion objects.
+#include "upgrade/upgrade_actions.h"
+
+#include "experts/resource_expert.h"
+#include "store/interface_ptr.h"
+#include "store/interfaces.h"
+#include "store/schema_ids.h"
+#include "upgrade/configuration_steps.h"
+#include "upgrade/replace_two_element.h"
+
+namespace vestoq {
+namespace upgrade {
+
+void ObjectStepToVersion6(IquvObject* object, const GUID& classId) {
+  if (!(classId == MotionClass_FE7FC4BB)) return;
+  IquvConfiguration* raw = nullptr;
+  if (FAILED(object->GetConfiguration(&raw))) return;
+  const ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  // Without a configuration no replacement is made.
+  if (configuration) ReplaceTwoElementObject(object, configuration.get());
+}
+
+}  // namespace upgrade
+
+namespace {
+
+BOOL RemoveLegacyBoards(ResourceExpert& expert, IquvConfiguration* configuration) {
+  return expert.RemoveLegacyBoards(configuration);
+}
+
+}  // namespace
+
+const UpgradeActions DefaultUpgradeActions = {
+    {&UpgradeConfigurationToVersion3, &UpgradeConfigurationToVersion4, &UpgradeConfigurationToVersion5,
+     &UpgradeConfigurationToVersion6, &UpgradeConfigurationToVersion7},
+    &RemoveLegacyBoards,
+    {&upgrade::ObjectStepToVersion3, &upgrade::ObjectStepToVersion4, &upgrade::ObjectStepToVersion5,
+     &upgrade::ObjectStepToVersion6, &upgrade::ObjectStepToVersion7},
+};
+
+}  // namespace vestoq

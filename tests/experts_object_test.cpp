@@ -228,9 +228,34 @@ TEST_P(ValidateChangesSweep, EveryFailurePointRefusesWithTheObjectReverted) {
         EXPECT_EQ(Narrow(t.host().String(motion, AttrName)), reverted ? "Axis" : "Spindle")
             << run.n << " " << run.faultedMethod;
       });
+  RecordProperty("failure_points", static_cast<int>(points));
   // GetClass, GetID, GetConfiguration, CreateObjectQuery, GetString,
   // AddStringTerm, EnumObjects, the walk, quvFree and, for a duplicate, Revert.
   EXPECT_EQ(points, duplicate ? 7u + 4u + 1u + 1u : 7u + 3u + 1u);
+}
+
+TEST_P(ValidateChangesSweep, EveryCallAnsweredEmptyIsSurvived) {
+  const bool duplicate = GetParam();
+  GUID motion{};
+  HRESULT result = S_OK;
+  const uint64_t points = testing::Sweep(
+      *this,
+      [&](StoreTest& t) {
+        auto& self = static_cast<ValidateChangesSweep&>(t);
+        motion = self.Renamed(MotionClass_D2CBE151, u"Axis", u"Spindle");
+        t.Named(MotionClass_D2CBE151, duplicate ? u"Spindle" : u"Other");
+      },
+      [&](StoreTest&) { result = Validate(motion, {AttrName}); },
+      [&](StoreTest& t, const testing::SweepRun& run) {
+        EXPECT_TRUE(result == S_OK || result == E_FAIL) << run.n << " " << Hr(result);
+        const std::string name = Narrow(t.host().String(motion, AttrName));
+        if (result == E_FAIL && run.faultedMethod != "IquvObject::Revert") {
+          EXPECT_EQ(name, "Axis") << run.n << " " << run.faultedMethod;
+        }
+      },
+      S_OK, true);
+  RecordProperty("failure_points", static_cast<int>(points));
+  EXPECT_GT(points, 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(UniqueAndDuplicate, ValidateChangesSweep, ::testing::Values(false, true));

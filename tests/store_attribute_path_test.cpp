@@ -213,6 +213,27 @@ TEST_F(AttributePathTest, EveryFailurePointOfAThreeStepPathAnswersItsHresult) {
         EXPECT_EQ(self.host().U32(self.elements[2], kLeafU32), run.fired ? 0u : 5u) << run.n;
       },
       failure);
+  RecordProperty("failure_points", static_cast<int>(points));
+  EXPECT_EQ(points, 3u);
+}
+
+TEST_F(AttributePathTest, EveryCallAnsweredEmptyEndsTheWalkWithoutALeak) {
+  const std::vector<AttributePathRecord> path = {{AttrSettingsRef15, AttributeKind::Reference, ""},
+                                                 {AttrElements, AttributeKind::Element, "2"},
+                                                 {kLeafU32, AttributeKind::Integer, "5"}};
+  HRESULT result = S_OK;
+  const uint64_t points = testing::Sweep(
+      *this, [](StoreTest& t) { static_cast<AttributePathTest&>(t).CreateMotion(); },
+      [&](StoreTest& t) { result = static_cast<AttributePathTest&>(t).Apply(path); },
+      [&](StoreTest& t, const testing::SweepRun& run) {
+        auto& self = static_cast<AttributePathTest&>(t);
+        // The reference or the elements not handed out: the path cannot be followed.
+        const bool followed = !run.fired || run.faultedMethod == "quvutils::quvSetAttributeValueFromString";
+        EXPECT_EQ(Hr(result), Hr(followed ? S_OK : E_FAIL)) << run.n;
+        EXPECT_EQ(self.host().U32(self.elements[2], kLeafU32), run.fired ? 0u : 5u) << run.n;
+      },
+      S_OK, true);
+  RecordProperty("failure_points", static_cast<int>(points));
   EXPECT_EQ(points, 3u);
 }
 

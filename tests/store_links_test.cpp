@@ -169,6 +169,7 @@ TEST_F(ElementLinkTest, EveryFailurePointAnswersZeroAndLeavesOnlyWholeLinksButOn
         if (!unpaired.empty()) ++halfLinks;
         EXPECT_LE(std::count(unpaired.begin(), unpaired.end(), '\n'), 1) << run.n << "\n" << unpaired;
       });
+  RecordProperty("failure_points", static_cast<int>(points));
   // One read, then per element two adds and two commits.
   EXPECT_EQ(points, 1u + 4u * 4u);
   EXPECT_EQ(halfLinks, 4u);
@@ -321,10 +322,42 @@ TEST_F(TreeRemovalTest, EveryFailurePointAnswersItsHresultAndKeepsWhatWasRemoved
         }
       },
       failure);
+  RecordProperty("failure_points", static_cast<int>(points));
   // Per object: the length of its children array and, when it has any, the
   // array; the unlink from its parent (two calls); its commit, id and removal.
   // A: 2 + 3, B: 2 + 2 + 3, C and D: 2 + 1 + 3 each.
   EXPECT_EQ(points, 24u);
+}
+
+// Every host call in turn answers success and hands back nothing (no
+// interface, no entries, no id): the operations neither crash nor leak.
+TEST_F(TreeRemovalTest, EveryCallAnsweredEmptyIsSurvived) {
+  HRESULT result = S_OK;
+  const uint64_t points = testing::Sweep(
+      *this, [](StoreTest& t) { static_cast<TreeRemovalTest&>(t).MakeTree(); },
+      [&](StoreTest& t) {
+        result = static_cast<TreeRemovalTest&>(t).Remove(static_cast<TreeRemovalTest&>(t).a);
+      },
+      [&](StoreTest&, const testing::SweepRun& run) {
+        EXPECT_TRUE(result == S_OK || result < 0) << run.n << " " << Hr(result);
+      },
+      S_OK, true);
+  RecordProperty("failure_points", static_cast<int>(points));
+  EXPECT_GT(points, 0u);
+}
+
+TEST_F(ElementLinkTest, EveryCallAnsweredEmptyIsSurvived) {
+  int result = -1;
+  const uint64_t points = testing::Sweep(
+      *this, [](StoreTest& t) { static_cast<ElementLinkTest&>(t).MakeSettings(); },
+      [&](StoreTest& t) {
+        auto& self = static_cast<ElementLinkTest&>(t);
+        result = LinkElements(self.Object(self.settings), 4);
+      },
+      [&](StoreTest&, const testing::SweepRun& run) { EXPECT_TRUE(result == 0 || result == 1) << run.n; },
+      S_OK, true);
+  RecordProperty("failure_points", static_cast<int>(points));
+  EXPECT_EQ(points, 17u);
 }
 
 }  // namespace

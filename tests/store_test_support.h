@@ -66,9 +66,10 @@ class StoreTest : public ::testing::Test {
 };
 
 // The fault sweep: for n = 1, 2, ... a fresh store is set up, host call n from
-// the start of `run` is failed with `hr`, and `check` judges the run (told
-// whether the fault fired). The sweep ends with the first run in which no
-// fault fired; it returns the number of failure points tried.
+// the start of `run` is failed with `hr` (or, with `empty`, answers success
+// and hands back nothing), and `check` judges the run (told whether the fault
+// fired). The sweep ends with the first run in which no fault fired; it
+// returns the number of failure points tried.
 struct SweepRun {
   sim::Host& host;
   uint64_t n;
@@ -85,12 +86,17 @@ inline std::string FaultedMethod(const sim::Host& host) {
 
 inline uint64_t Sweep(StoreTest& fixture, const std::function<void(StoreTest&)>& setup,
                       const std::function<void(StoreTest&)>& run,
-                      const std::function<void(StoreTest&, const SweepRun&)>& check, HRESULT hr = E_FAIL) {
+                      const std::function<void(StoreTest&, const SweepRun&)>& check, HRESULT hr = E_FAIL,
+                      bool empty = false) {
   uint64_t points = 0;
   for (uint64_t n = 1; n < 100000; ++n) {
     fixture.Reset();
     setup(fixture);
-    fixture.host_->FailCall(n, hr);
+    if (empty) {
+      fixture.host_->Inject(sim::Fault::Nth(n).Empty());
+    } else {
+      fixture.host_->FailCall(n, hr);
+    }
     run(fixture);
     const bool fired = fixture.host_->FaultFired();
     check(fixture, SweepRun{*fixture.host_, n, fired, FaultedMethod(*fixture.host_)});

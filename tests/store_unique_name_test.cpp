@@ -162,11 +162,32 @@ TEST_F(UniqueNameTest, EveryFailurePointAnswersZeroAndKeepsTheLastNameSet) {
           EXPECT_EQ(name, "Axis 2");
         }
       });
+  RecordProperty("failure_points", static_cast<int>(points));
   // GetConfiguration; then three attempts of six calls (GetClass, GetID,
   // CreateObjectQuery, GetString, AddStringTerm, EnumObjects), the walk (the
   // object itself, then the clash: four calls; at the last attempt the object
   // itself and the end: three), SetString after a clash, and quvFree.
   EXPECT_EQ(points, 1u + (6u + 4u + 2u) + (6u + 4u + 2u) + (6u + 3u + 1u));
+}
+
+TEST_F(UniqueNameTest, EveryCallAnsweredEmptyIsSurvived) {
+  GUID object{};
+  const uint64_t points = testing::Sweep(
+      *this,
+      [&](StoreTest& t) {
+        object = t.Named(MotionClass_178A75BF, u"Axis");
+        t.Named(MotionClass_178A75BF, u"Axis");
+        t.Named(MotionClass_178A75BF, u"Axis 1");
+      },
+      [&](StoreTest& t) { MakeNameUnique(t.host().Object(object)); },
+      [&](StoreTest& t, const testing::SweepRun& run) {
+        const std::string name = Narrow(t.host().String(object, AttrName));
+        // A zero id handed back for the object itself reads as another object.
+        EXPECT_TRUE(name.rfind("Axis", 0) == 0 || name == "1") << run.n << ": " << name;
+      },
+      S_OK, true);
+  RecordProperty("failure_points", static_cast<int>(points));
+  EXPECT_GT(points, 20u);
 }
 
 }  // namespace

@@ -59,6 +59,17 @@ struct FakeDriver {
   FakeSlot slots[BoardSlotCount + 1];
   uint32_t refreshCalls = 0;
   uint32_t infoCalls = 0;
+  // A driver fault: the failAt-th call of the information, name and virtual
+  // operations (counted together) fails, writing nothing; a failed virtual
+  // test answers "virtual".
+  uint32_t failAt = 0;
+  uint32_t counted = 0;
+  bool fired = false;
+  bool FailsNow() {
+    if (failAt == 0 || ++counted != failAt) return false;
+    fired = true;
+    return true;
+  }
 };
 
 inline FakeDriver& Driver() {
@@ -73,6 +84,7 @@ inline int32_t WINAPI FakeRefresh() {
 
 inline int32_t WINAPI FakeInfo(uint32_t slot, uint32_t code, uint32_t* value) {
   ++Driver().infoCalls;
+  if (Driver().FailsNow()) return 9;
   if (slot < 1 || slot > BoardSlotCount) return 1;
   const FakeSlot& s = Driver().slots[slot];
   switch (code) {
@@ -100,6 +112,7 @@ inline int32_t WINAPI FakeInfo(uint32_t slot, uint32_t code, uint32_t* value) {
 }
 
 inline int32_t WINAPI FakeName(uint32_t slot, char* name, uint32_t* size) {
+  if (Driver().FailsNow()) return 9;
   if (slot < 1 || slot > BoardSlotCount || *size == 0) return 1;
   const FakeSlot& s = Driver().slots[slot];
   if (s.nameResult != 0) return s.nameResult;
@@ -114,6 +127,7 @@ inline int32_t WINAPI FakeName(uint32_t slot, char* name, uint32_t* size) {
 }
 
 inline int32_t WINAPI FakeIsVirtual(uint32_t slot) {
+  if (Driver().FailsNow()) return 1;
   if (slot < 1 || slot > BoardSlotCount) return 0;
   return Driver().slots[slot].isVirtual ? 1 : 0;
 }

@@ -94,5 +94,38 @@ TEST_P(RescanSweep, RescanNotification) {
 }
 INSTANTIATE_TEST_SUITE_P(Parts, RescanSweep, ::testing::Range(0, kParts));
 
+// The same scan with the driver failing instead: each of its information,
+// name and virtual calls fails once in turn. A failed call changes what the
+// scan sees (a skipped slot, identity 0, no name), never the user's data.
+TEST_F(ScanSweepTest, DriverFailsOnceInTurn) {
+  uint32_t points = 0;
+  for (uint32_t n = 1;; ++n) {
+    SCOPED_TRACE("driver call " + std::to_string(n));
+    Fresh(kOptions);
+    Prepare();
+    Driver().failAt = n;
+    Driver().counted = 0;
+    const HRESULT hr = Discover();
+    const bool fired = Driver().fired;
+    Driver().failAt = 0;
+    EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << Hex(hr);
+    EXPECT_EQ(host().Report(), "");
+    EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
+    for (const GUID& motion : motionsBefore_) EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+    if (!fired) {
+      EXPECT_EQ(Hex(hr), Hex(S_OK));
+      break;
+    }
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    EXPECT_EQ(Join(LinkProblems(host())), "");
+    for (uint32_t slot : {1u, 2u, 5u}) EXPECT_EQ(BoardObjectsInSlot(host(), slot).size(), 1u) << slot;
+    EXPECT_TRUE(BoardObjectsInSlot(host(), 7).empty());
+    points = n;
+    if (HasFailure()) break;
+  }
+  std::cout << "driver sweep: " << points << " failure points\n";
+  EXPECT_GT(points, 50u);
+}
+
 }  // namespace
 }  // namespace vestoq

@@ -1,0 +1,5 @@
+# The data-version upgrade: the writers, the class walk, the cascade and its
+# steps, on the stand-in store.
+vestoq_add_test(NAME upgrade_writers_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upgrade_writers_test.cpp
+  LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)

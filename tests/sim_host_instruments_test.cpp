@@ -83,6 +83,15 @@ TEST_F(InstrumentTest, NamedFaultHitsOnlyItsMethodObjectAndAttribute) {
   EXPECT_HR(S_OK, pa->Commit(nullptr));
   EXPECT_HR(E_FAIL, pa->Commit(nullptr));
   EXPECT_HR(S_OK, pa->Commit(nullptr));
+
+  // The configuration's calls bear one name, whichever of its interfaces is held;
+  // a name no host call bears is refused rather than never firing.
+  host().Inject(sim::Fault::On("IquvStorage::CreateObjectQuery"));
+  IquvQuery* q = reinterpret_cast<IquvQuery*>(1);
+  EXPECT_HR(E_FAIL, config()->CreateObjectQuery(kBase, 1, 0, &q));
+  EXPECT_EQ(q, nullptr);
+  EXPECT_EQ(host().CountCalls("IquvStorage::CreateObjectQuery"), 1u);
+  EXPECT_THROW(host().Inject(sim::Fault::On("IquvObject::GetI32")), std::invalid_argument);
 }
 
 TEST_F(InstrumentTest, FaultLeavesAnErrorRecordReachableThroughSupportErrorInfo) {

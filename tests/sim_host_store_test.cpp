@@ -62,7 +62,7 @@ TEST_F(StoreTest, CreateObjectMakesTheSubObjectsOfItsClassAndItsBases) {
   ASSERT_NE(part, nullptr);
   IquvObject* leaf = nullptr;
   EXPECT_HR(S_OK, part->GetReference(kLeafRef, &leaf));  // the part's own sub-object
-  EXPECT_NE(leaf, nullptr);
+  ASSERT_NE(leaf, nullptr);
 
   IquvObject* settings = nullptr;
   ASSERT_HR(S_OK, obj->GetReference(kSettingsRef, &settings));
@@ -91,6 +91,16 @@ TEST_F(StoreTest, CreateObjectMakesTheSubObjectsOfItsClassAndItsBases) {
   EXPECT_EQ(none, nullptr);
   bare->Release();
   EXPECT_EQ(host().Objects().size(), 8u);
+}
+
+TEST_F(StoreTest, DerivedClassSubObjectReplacesItsBasesAtTheSameReference) {
+  sim::Schema schema = TestSchema();
+  const GUID kOverride = MakeId(20);
+  schema.Add(sim::ClassDef(kOverride, "Override").Base(kDerived).SubObject(kPartRef, kLeaf));
+  sim::Host h(schema);
+  const GUID id = h.Create(kOverride);
+  EXPECT_EQ(h.ClassOf(h.Reference(id, kPartRef)), kLeaf);
+  EXPECT_EQ(h.Objects().size(), 6u);  // itself, the leaf, settings and 3 elements: no orphaned part
 }
 
 TEST_F(StoreTest, UnknownClassesAndUnsoundSchemasAreRefused) {
@@ -247,6 +257,14 @@ TEST_F(StoreTest, ConfigurationCommitAndRevertActOnEverythingPending) {
   EXPECT_TRUE(host().Exists(second));
   EXPECT_FALSE(host().HasPending(second));
 
+  // A new object removed before any commit does not come back with a Revert.
+  ASSERT_HR(S_OK, config()->CreateObject(kBase, 0, &raw));
+  const GUID brief = IdOf(raw);
+  raw->Release();
+  ASSERT_HR(S_OK, config()->RemoveObject(brief, nullptr));
+  EXPECT_HR(S_OK, config()->Revert());
+  EXPECT_FALSE(host().Exists(brief));
+
   // A new object committed on its own survives the configuration's Revert.
   ASSERT_HR(S_OK, config()->CreateObject(kBase, 0, &raw));
   const GUID own = IdOf(raw);
@@ -372,7 +390,7 @@ TEST_F(StoreTest, GetReferenceArrayHandsOutTheFirstEntriesCounted) {
     IquvObject* out[5] = {};
     uint32_t count = 99;
     ASSERT_HR(S_OK, o->GetReferenceArray(kList, capacity, out, &count)) << capacity;
-    EXPECT_EQ(count, std::min(capacity, 3u)) << capacity;
+    ASSERT_EQ(count, std::min(capacity, 3u)) << capacity;
     for (uint32_t i = 0; i < count; ++i) {
       EXPECT_EQ(IdOf(out[i]), items[i]);
       EXPECT_EQ(host().References(items[i]), 1) << "each entry carries a reference";

@@ -28,11 +28,21 @@ ULONG SlotCount(void* self, int slot) {
 class SlotTest : public HostTest {
  protected:
   // Runs `call` and checks that it reached `method`, with the answer `hr`.
-  void Expect(const std::string& method, HRESULT hr, const std::function<HRESULT()>& call) {
+  void ExpectReached(const std::string& method, HRESULT hr, const std::function<HRESULT()>& call) {
     const size_t before = host().Log().size();
     EXPECT_HR(hr, call()) << method;
     ASSERT_EQ(host().Log().size(), before + 1) << method << " was not logged";
     EXPECT_EQ(host().Log().back().Name(), method);
+  }
+  // The same, after a first run under a fault aimed at `method`: the slot's
+  // method must answer the fault, so it passes through the instruments too.
+  void Expect(const std::string& method, HRESULT hr, const std::function<HRESULT()>& call) {
+    host().Inject(sim::Fault::On(method).Hr(kDenied));
+    EXPECT_HR(kDenied, call()) << method << " under a fault";
+    EXPECT_TRUE(host().FaultFired()) << method;
+    EXPECT_TRUE(host().Log().back().faulted) << method;
+    host().ClearFaults();
+    ExpectReached(method, hr, call);
   }
 };
 
@@ -136,9 +146,9 @@ TEST_F(SlotTest, PlaceholderSlotsAnswerNotImplementedAndAreReported) {
   // Each interface's placeholders sit exactly between the methods above; a
   // call to one is reported as misuse.
   Ptr<IquvObject> obj = Open(host().Create(kBase));
-  Expect("IquvObject::Reserved5", E_NOTIMPL, [&] { return Slot(obj.get(), 5); });
-  Expect("IquvObject::Reserved41", E_NOTIMPL, [&] { return Slot(obj.get(), 41); });
-  Expect("IquvConfiguration::Reserved29", E_NOTIMPL, [&] { return Slot(config(), 29); });
+  ExpectReached("IquvObject::Reserved5", E_NOTIMPL, [&] { return Slot(obj.get(), 5); });
+  ExpectReached("IquvObject::Reserved41", E_NOTIMPL, [&] { return Slot(obj.get(), 41); });
+  ExpectReached("IquvConfiguration::Reserved29", E_NOTIMPL, [&] { return Slot(config(), 29); });
   EXPECT_EQ(host().Violations().size(), 3u);
   EXPECT_EQ(SlotCount(obj.get(), 1), 3u);  // AddRef at 1: host + ours + this one
   EXPECT_EQ(SlotCount(obj.get(), 2), 2u);  // Release at 2

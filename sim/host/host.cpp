@@ -1134,6 +1134,59 @@ std::string Host::State::ValueText(const Value& v) const {
   return std::visit(Visit{this}, v);
 }
 
+namespace {
+
+// The configuration answers for IquvStorage as well: one name for both.
+std::string CanonicalName(const std::string& method) {
+  static const std::string storage = "IquvStorage::";
+  if (method.compare(0, storage.size(), storage) == 0)
+    return "IquvConfiguration::" + method.substr(storage.size());
+  return method;
+}
+
+bool IsHostCall(const std::string& method) {
+  static const char* const kNames[] = {
+      "IquvObject::GetID",
+      "IquvObject::GetClass",
+      "IquvObject::Commit",
+      "IquvObject::Revert",
+      "IquvObject::SetI32",
+      "IquvObject::SetU32",
+      "IquvObject::SetF64",
+      "IquvObject::SetString",
+      "IquvObject::SetReference",
+      "IquvObject::SetReferenceArray",
+      "IquvObject::GetU32",
+      "IquvObject::GetF64",
+      "IquvObject::GetString",
+      "IquvObject::GetReference",
+      "IquvObject::GetReferenceArray",
+      "IquvObject::AddToReferenceArray",
+      "IquvObject::RemoveFromReferenceArray",
+      "IquvObject::GetConfiguration",
+      "IquvClass::GetID",
+      "IquvConfiguration::CreateObjectQuery",
+      "IquvConfiguration::Commit",
+      "IquvConfiguration::Revert",
+      "IquvConfiguration::CreateObject",
+      "IquvConfiguration::RemoveObject",
+      "IquvConfiguration::GetObject",
+      "IquvConfiguration::EnumObjects",
+      "IquvQuery::AddI32Term",
+      "IquvQuery::AddU32Term",
+      "IquvQuery::AddStringTerm",
+      "IquvEnumID::Next",
+      "quvutils::quvSetAttributeValueFromString",
+      "quvutils::quvFree",
+  };
+  for (const char* n : kNames) {
+    if (method == n) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // ---------------------------------------------------------------- Host
 
 Host::Host(Schema schema) : state_(std::make_unique<State>(std::move(schema))) {
@@ -1302,7 +1355,8 @@ std::string Host::LogText() const {
   return s;
 }
 void Host::ClearLog() { state_->log.clear(); }
-size_t Host::CountCalls(const std::string& method, const std::string& target) const {
+size_t Host::CountCalls(const std::string& name, const std::string& target) const {
+  const std::string method = CanonicalName(name);
   return static_cast<size_t>(std::count_if(state_->log.begin(), state_->log.end(), [&](const Call& c) {
     return c.Name() == method && (target.empty() || c.target == target);
   }));
@@ -1310,6 +1364,10 @@ size_t Host::CountCalls(const std::string& method, const std::string& target) co
 uint64_t Host::CallCount() const { return state_->callCount; }
 
 void Host::Inject(Fault fault) {
+  if (!fault.method.empty()) {
+    fault.method = CanonicalName(fault.method);
+    if (!IsHostCall(fault.method)) throw std::invalid_argument("no host call is named " + fault.method);
+  }
   state_->faults.push_back({std::move(fault), state_->callCount});
   state_->firedSinceArm = false;
 }

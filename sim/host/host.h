@@ -92,11 +92,15 @@ struct Fault {
   enum class Answer {
     Fail,   // answer `hr` (a failure)
     Empty,  // succeed with `hr` (a success code) and hand back nothing:
-            // NULL out-pointers, a NULL text, no id fetched, values untouched
+            // NULL out-pointers, a NULL text, no id fetched, values untouched;
+            // a setter changes nothing
   };
 
-  static Fault Nth(uint64_t n);                // the nth host call from now
-  static Fault On(const std::string& method);  // "IquvObject::SetI32"
+  static Fault Nth(uint64_t n);  // the nth host call from now
+  // "IquvObject::SetI32", "quvutils::quvFree". Calls on the configuration are
+  // named "IquvConfiguration::...", whichever of its two interfaces the caller
+  // holds; "IquvStorage::..." is taken as the same name.
+  static Fault On(const std::string& method);
 
   Fault& Object(const std::string& labelOrId);  // a label, or the id as "{...}"
   Fault& Attribute(uint32_t attr);
@@ -174,11 +178,14 @@ class Host {
   const std::vector<Call>& Log() const;
   std::string LogText() const;  // one line per call
   void ClearLog();
-  // Calls of one method ("IquvObject::Commit"), optionally on one object label.
+  // Calls of one method ("IquvObject::Commit", or "IquvStorage::..." as for
+  // faults), optionally on one object label.
   size_t CountCalls(const std::string& method, const std::string& target = "") const;
   uint64_t CallCount() const;  // host calls since the host was made
 
   // ---- Fault injection
+  // Throws std::invalid_argument for a method name that no host call bears
+  // (a fault that could never fire).
   void Inject(Fault fault);
   void FailCall(uint64_t n, HRESULT hr = E_FAIL) { Inject(Fault::Nth(n).Hr(hr)); }
   void ClearFaults();

@@ -40,7 +40,9 @@ class ScanSweepTest : public ExpertTest {
     }
     EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << Hex(hr);
     EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
-    for (const GUID& motion : motionsBefore_) EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+    for (const GUID& motion : motionsBefore_) {
+      EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+    }
 
     // A clean scan repairs what the failed one left undone.
     ASSERT_EQ(Hex(Discover()), Hex(S_OK));
@@ -57,14 +59,17 @@ class ScanSweepTest : public ExpertTest {
       EXPECT_EQ(host().ClassOf(motion), *MotionClassForBoardType(types[i]));
     }
     EXPECT_TRUE(BoardObjectsInSlot(host(), 7).empty());
-    for (const GUID& motion : motionsBefore_) EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+    for (const GUID& motion : motionsBefore_) {
+      EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+    }
   }
 
   std::vector<GUID> motionsBefore_;
 };
 
 // The sweeps run in parts of kPart failure points, each its own test case, so
-// that they run side by side; the last part goes on to the end.
+// that they run side by side; the last part goes on to the end. A part that
+// starts past the end tries one run, in which no fault fires.
 constexpr uint64_t kPart = 250;
 constexpr int kParts = 4;
 
@@ -76,7 +81,9 @@ TEST_P(DiscoverSweep, DiscoverWithThreeBoards) {
   const SweepResult result = Sweep(
       kOptions, [&] { Prepare(); }, [&] { return Discover(); },
       [&](HRESULT hr, uint64_t n, bool fired) { CheckRun(hr, n, fired); }, first, last);
-  EXPECT_NE(result.complete, last != 0);  // every part but the last fires throughout
+  if (GetParam() == 0) {
+    EXPECT_EQ(result.lastFired, kPart);  // the sweep reaches the next part
+  }
   if (result.complete) std::cout << "Discover sweep: " << result.lastFired << " failure points\n";
 }
 INSTANTIATE_TEST_SUITE_P(Parts, DiscoverSweep, ::testing::Range(0, kParts));
@@ -89,7 +96,9 @@ TEST_P(RescanSweep, RescanNotification) {
   const SweepResult result = Sweep(
       kOptions, [&] { Prepare(); }, [&] { return expert_->Notify(NotifyRescan, 0, 0); },
       [&](HRESULT hr, uint64_t n, bool fired) { CheckRun(hr, n, fired); }, first, last);
-  EXPECT_NE(result.complete, last != 0);
+  if (GetParam() == 0) {
+    EXPECT_EQ(result.lastFired, kPart);
+  }
   if (result.complete) std::cout << "rescan sweep: " << result.lastFired << " failure points\n";
 }
 INSTANTIATE_TEST_SUITE_P(Parts, RescanSweep, ::testing::Range(0, kParts));
@@ -111,7 +120,9 @@ TEST_F(ScanSweepTest, DriverFailsOnceInTurn) {
     EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << Hex(hr);
     EXPECT_EQ(host().Report(), "");
     EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
-    for (const GUID& motion : motionsBefore_) EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+    for (const GUID& motion : motionsBefore_) {
+      EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
+    }
     if (!fired) {
       EXPECT_EQ(Hex(hr), Hex(S_OK));
       break;

@@ -6,3 +6,6 @@ vestoq_add_test(NAME upgrade_writers_test
 vestoq_add_test(NAME upgrade_walk_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upgrade_walk_test.cpp
   LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)
+vestoq_add_test(NAME upgrade_cascade_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upgrade_cascade_test.cpp
+  LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)

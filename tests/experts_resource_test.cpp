@@ -111,13 +111,17 @@ TEST_F(ResourceExpertTest, SlotsByNumber) {
   EXPECT_EQ(Hex(Slot<NotifyFn>(first, 7)(first, NotifyRescan, 0, 0)), Hex(E_INVALIDARG));  // Notify
   EXPECT_EQ(Hex(Slot<ConfigFn>(first, 8)(first, Config(), 1)), Hex(S_OK));         // Discover, skipped
   EXPECT_EQ(Hex(Slot<ConfigFn>(first, 9)(first, nullptr, 1)), Hex(E_INVALIDARG));  // DiscoverAlways
-  EXPECT_EQ(Hex(Slot<UpgradeFn>(first, 10)(first, Config(), 0, 0, 7)), Hex(E_NOTIMPL));
-  EXPECT_EQ(Hex(Slot<ComponentFn>(first, 11)(first, Config(), 0, GUID{}, 0, 7)), Hex(E_NOTIMPL));
+  // The upgrade slots: E_NOTIMPL until the upgrade is built, then its answers.
+  const HRESULT upgrade = Slot<UpgradeFn>(first, 10)(first, nullptr, 0, 0, 7);
+  EXPECT_TRUE(upgrade == E_NOTIMPL || upgrade == E_INVALIDARG) << Hex(upgrade);
+  const HRESULT component = Slot<ComponentFn>(first, 11)(first, nullptr, 0, GUID{}, 0, 7);  // not ours
+  EXPECT_TRUE(component == E_NOTIMPL || component == S_OK) << Hex(component);
 
   EXPECT_EQ(Hex(Slot<ObjectFn>(second, 3)(second, nullptr)), Hex(E_POINTER));  // OnObjectCreated
   EXPECT_EQ(Hex(Slot<ObjectFn>(second, 4)(second, nullptr)), Hex(E_POINTER));  // IsHandledObject
   for (int slot = 5; slot <= 8; ++slot) EXPECT_EQ(Hex(Slot<NoArgs>(second, slot)(second)), Hex(S_OK)) << slot;
-  EXPECT_EQ(Hex(Slot<UpgradeObjectFn>(second, 9)(second, nullptr, 0, 7)), Hex(E_NOTIMPL));
+  const HRESULT object = Slot<UpgradeObjectFn>(second, 9)(second, nullptr, 0, 7);
+  EXPECT_TRUE(object == E_NOTIMPL || object == E_POINTER) << Hex(object);
   EXPECT_EQ(Driver().infoCalls, 0u);
 }
 

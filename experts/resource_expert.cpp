@@ -5,6 +5,7 @@
 #include "discovery/version_probe.h"
 #include "store/host_calls.h"
 #include "store/object_links.h"
+#include "upgrade/upgrade_actions.h"
 
 namespace vestoq {
 namespace {
@@ -95,18 +96,27 @@ HRESULT STDMETHODCALLTYPE ResourceExpert::DiscoverAlways(IquvConfiguration* conf
   return self->Discover(configuration, 0);
 }
 
-// The upgrade methods belong to the configuration upgrade, which is not built yet.
-HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeConfiguration(IquvConfiguration*, uint32_t, uint32_t,
-                                                               uint32_t) {
-  return E_NOTIMPL;
+// The upgrade methods run the data-version cascade of upgrade/cascade.h; no
+// exception leaves it. The second argument is not read.
+HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeConfiguration(IquvConfiguration* configuration, uint32_t,
+                                                               uint32_t fromVersion, uint32_t toVersion) {
+  return UpgradeConfigurationCascade(*this, configuration, fromVersion, toVersion, DefaultUpgradeActions);
 }
 
-HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeComponent(IquvConfiguration*, uint32_t, GUID, uint32_t,
-                                                           uint32_t) {
-  return E_NOTIMPL;
+// Only the plug-in's own data component is upgraded, through slot 10 of the
+// same table; any other component is left alone.
+HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeComponent(IquvConfiguration* configuration, uint32_t second,
+                                                           GUID component, uint32_t fromVersion,
+                                                           uint32_t toVersion) {
+  if (!SameGuid(component, DataComponentId)) return S_OK;
+  IquvResourceExpert* self = this;
+  return self->UpgradeConfiguration(configuration, second, fromVersion, toVersion);
 }
 
-HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeObject(IquvObject*, uint32_t, uint32_t) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeObject(IquvObject* object, uint32_t fromVersion,
+                                                        uint32_t toVersion) {
+  return UpgradeObjectCascade(object, fromVersion, toVersion, DefaultUpgradeActions);
+}
 
 HRESULT ResourceExpert::ObjectClassAnswer(IquvObject* object, bool rename) {
   if (object == nullptr) return E_POINTER;

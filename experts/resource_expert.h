@@ -169,7 +169,6 @@ class ResourceExpert final : public IquvResourceExpert, public IquvObjectHandler
   ULONG referenceCount() const { return referenceCount_; }
   IquvConfiguration* configuration() const { return configuration_; }
   uint32_t boardTypeCode() const { return boardTypeCode_; }
-  void setBoardTypeCode(uint32_t code) { boardTypeCode_ = code; }
   uint32_t rudvakMajor() const { return rudvakMajor_; }
   uint32_t rudvakMinor() const { return rudvakMinor_; }
   uint32_t rudvakBuild() const { return rudvakBuild_; }

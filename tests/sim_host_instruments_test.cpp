@@ -111,6 +111,11 @@ TEST_F(InstrumentTest, FaultLeavesAnErrorRecordReachableThroughSupportErrorInfo)
   EXPECT_HR(S_OK, support->InterfaceSupportsErrorInfo(IID_IquvObject));
   EXPECT_HR(S_FALSE, support->InterfaceSupportsErrorInfo(IID_IquvQuery));
   support->Release();
+  // The configuration supports it for both of its interfaces.
+  ASSERT_HR(S_OK, config()->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void**>(&support)));
+  EXPECT_HR(S_OK, support->InterfaceSupportsErrorInfo(IID_IquvConfiguration));
+  EXPECT_HR(S_OK, support->InterfaceSupportsErrorInfo(IID_IquvStorage));
+  support->Release();
   IErrorInfo* info = nullptr;
   ASSERT_HR(S_OK, plat::GetErrorInfo(0, &info));
   ASSERT_NE(info, nullptr);

@@ -16,8 +16,11 @@
 // configuration's Revert; a removal not yet committed is undone by it.
 //
 // Host calls are the methods of the store interfaces except QueryInterface,
-// AddRef and Release, and the two functions of quvutils.dll. Each one is
-// counted and logged, and may be failed by an injected fault. A fault sweep:
+// AddRef, Release and InterfaceSupportsErrorInfo, and the two functions of
+// quvutils.dll (those of this library serve the newest live Host, or the Host
+// that owns the object). Each one is counted and logged, and may be failed by
+// an injected fault; quvFree cannot fail, so a fault aimed at it only counts
+// as fired. A fault sweep:
 //
 //   for (uint64_t n = 1;; ++n) {
 //     sim::Host host(schema);
@@ -30,9 +33,11 @@
 //
 // References: the host holds one reference on each object of the
 // configuration, on each class and on the configuration itself; every other
-// reference belongs to a caller. Objects are never freed while the host lives:
-// a call on one whose last reference was released is caught and reported, not
-// a crash.
+// reference belongs to a caller. The host lets go of an object when its
+// removal is committed (or its creation reverted). Objects are never freed
+// while the host lives: a call on one whose last reference was released is
+// caught and reported, not a crash. Texts GetString handed out and nobody
+// freed are reported, then freed with the host.
 #pragma once
 
 #include <cstdint>

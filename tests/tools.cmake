@@ -1,0 +1,11 @@
+# The host tool, run as a program on the examples and on input it must refuse.
+# tools/ joins the build after tests/: its targets are named here before they
+# exist, which CMake resolves when it generates.
+if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt
+   AND EXISTS /usr/include/nlohmann/json.hpp)
+  vestoq_add_test(NAME tools_host_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tools_host_test.cpp
+                  LIBS vestoq_host_common)
+  target_compile_definitions(tools_host_test PRIVATE VESTOQ_HOST_TOOL="$<TARGET_FILE:vestoq-host>"
+                             VESTOQ_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
+  add_dependencies(tools_host_test vestoq-host)
+endif()

@@ -15,7 +15,9 @@
 //   calls       host calls per run
 //   allocs      heap allocations per plug-in run; replay_allocs those of the replay
 //               (the store's own); own_allocs the difference, the plug-in's own
-//   per_row     own_allocs per table row, for the full tables
+//   For the full tables (whose host calls all come from the path walk):
+//   walk_allocs the allocations that the path walk needs: one per element step
+//   per_row     own_allocs per table row
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -37,6 +39,9 @@ namespace {
 struct Prepared {
   Replay replay;
   size_t calls = 0;
+  // Element steps of the path walk: each reads its reference array into a
+  // buffer of its own, one allocation (a GetReferenceArray with a capacity).
+  size_t elementSteps = 0;
 };
 
 // Records one run of the scenario, compiles its replay and checks that the
@@ -56,7 +61,11 @@ Prepared PrepareScenario(const Scenario& s) {
     p.replay = Replay::Compile(*recorded, std::move(labels));
     p.calls = recorded->Log().size();
     want.reserve(p.calls);
-    for (const sim::Call& call : recorded->Log()) want.push_back(std::hash<std::string>()(call.ToString()));
+    for (const sim::Call& call : recorded->Log()) {
+      want.push_back(std::hash<std::string>()(call.ToString()));
+      if (call.method == "GetReferenceArray" && call.value.compare(0, 11, "capacity 0 ") != 0)
+        ++p.elementSteps;
+    }
   }
   std::unique_ptr<sim::Host> fresh = NewHost();
   s.setup(*fresh);
@@ -155,6 +164,7 @@ void RunBenchmark(benchmark::State& state, const Scenario* s) {
   const double own = (static_cast<double>(pluginAllocs) - static_cast<double>(replayAllocs)) / n;
   state.counters["own_allocs"] = own;
   if (s->rows != 0) {
+    state.counters["walk_allocs"] = static_cast<double>(p->elementSteps);
     state.counters["rows"] = s->rows;
     state.counters["per_row"] = own / s->rows;
   }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Runs every benchmark, the callgrind counts and the module report, and writes
+# the results table (what bench/README.md shows) to OUT/results.md.
+#   bench/run.sh RELEASE_BUILD WIN32_BUILD OUT
+# RELEASE_BUILD holds bench/vestoq_bench (the `release` preset); WIN32_BUILD
+# the module VESTOQ.qve (the `win32` preset).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+release=$1 win32=$2 out=$3
+bench="$release/bench/vestoq_bench"
+mkdir -p "$out"
+
+echo "== benchmarks (plug-in and replay side by side)" >&2
+"$bench" --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json
+
+# The largest upgrade makes millions of host calls: under callgrind it would
+# take the better part of an hour, so its instructions are not counted.
+echo "== instructions (callgrind)" >&2
+python3 "$here/callgrind.py" --bench "$bench" --out "$out" --skip Upgrade0to7/1000
+
+echo "== module sections (Windows build)" >&2
+python3 "$here/sections.py" --build "$win32" --json "$out/sections.json" | tee "$out/sections.md"
+
+python3 "$here/report.py" --dir "$out" > "$out/results.md"
+echo "== results: $out/results.md" >&2
+cat "$out/results.md"

@@ -9,3 +9,6 @@ vestoq_add_test(NAME upgrade_walk_test
 vestoq_add_test(NAME upgrade_cascade_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upgrade_cascade_test.cpp
   LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)
+vestoq_add_test(NAME upgrade_store_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/upgrade_store_test.cpp
+  LIBS vestoq_core vestoq_tables_data sim_host_plugin_schema sim_host sim_system)

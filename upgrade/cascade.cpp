@@ -41,6 +41,9 @@ HRESULT RunConfigurationCascade(ResourceExpert& expert, IquvConfiguration* confi
 
 HRESULT RunObjectCascade(IquvObject* object, uint32_t fromVersion, uint32_t toVersion,
                          const UpgradeActions& actions) {
+  // Held for the call: the step to 6 removes the object and the commit after
+  // it makes the removal durable, yet the step to 7 still reads its class.
+  const ObjectPtr held(object);
   MakeNameUnique(object);
   uint32_t version = fromVersion;
   for (uint32_t step = 0; step < UpgradeStepCount; ++step) {

@@ -204,6 +204,37 @@ TEST(ToolsHost, UpgradeOfTheVersionZeroConfigurationWritesDefaultsAndSetsTheData
                          ".*objects: [1-9][0-9]* created, [1-9][0-9]* changed, [1-9][0-9]* removed;.*"));
 }
 
+TEST(ToolsHost, ObjectAndComponentUpgradesLeaveTheDataVersionToTheDataComponent) {
+  const std::string other = "{00000000-0000-0000-0000-000000000001}";
+  const std::string data = "{A1491D3D-D772-4226-9A6D-B5461D4A8DA3}";
+  const Result object = RunTool({"--json", Example("upgrade-v0.json"), "upgrade-object", "axis-178A75BF", "0",
+                                 "7", "component-upgrade", other, "0", "7"});
+  ASSERT_EQ(object.status, 0) << object.err;
+  EXPECT_THAT(object.err, HasSubstr("upgrade-object axis-178A75BF 0 7: S_OK (0x00000000)"));
+  EXPECT_THAT(object.err, HasSubstr("component-upgrade " + other + " 0 7: S_OK (0x00000000)"));
+  const Document d(object.out);
+  EXPECT_EQ(d.doc.at("dataVersion"), 0)
+      << "only the plug-in's data component moves the configuration's version";
+  EXPECT_GT(d.One("MotionClass_178A75BF").at("attributes").size(), 50u);
+  EXPECT_LT(d.One("MotionClass_D2CBE151").at("attributes").size(), 10u) << "the other objects are left alone";
+
+  const Result component =
+      RunTool({"--json", Example("upgrade-v0.json"), "component-upgrade", data, "0", "7"});
+  ASSERT_EQ(component.status, 0) << component.err;
+  EXPECT_EQ(Document(component.out).doc.at("dataVersion"), 7);
+}
+
+TEST(ToolsHost, WithoutTheDriverLibraryDiscoveryFails) {
+  const std::string file = WriteScenario("no_driver", R"({"driver": {"present": false}})");
+  const Result r = RunTool({file, "discover", "rescan", "discover-always"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("discover: E_FAIL (0x80004005)"));
+  EXPECT_THAT(r.out, HasSubstr("rescan: E_FAIL (0x80004005)"));
+  EXPECT_THAT(r.out, HasSubstr("discover-always: E_FAIL (0x80004005)"));
+  EXPECT_THAT(r.out, HasSubstr("data version 7, 0 objects"));
+  EXPECT_THAT(r.err, HasSubstr("4 commands, 3 failed"));
+}
+
 // Two motion objects of one class and one of another, all named by the scenario.
 const char kNamesScenario[] = R"({
   "configuration": { "objects": [

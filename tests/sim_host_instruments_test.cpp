@@ -322,6 +322,12 @@ TEST_F(InstrumentTest, CallsAfterTheLastReleaseAreCaughtNotCrashes) {
             std::string::npos)
       << host().Violations()[0];
   EXPECT_NE(host().Violations()[1].find("Release on released"), std::string::npos);
+  // Handing the released object to the host is the same misuse.
+  Ptr<IquvObject> owner = Open(host().Create(kBase));
+  EXPECT_HR(S_OK, owner->SetReference(kRef, o));
+  ASSERT_EQ(host().Violations().size(), 3u);
+  EXPECT_NE(host().Violations()[2].find("SetReference was given released object Base#1"), std::string::npos)
+      << host().Violations()[2];
 
   // Releasing a live object once too often touches the host's own reference.
   Ptr<IquvObject> live = Open(host().Create(kBase));

@@ -285,6 +285,12 @@ struct Host::State {
   std::vector<std::string> violations;
 
   void Violation(const std::string& what) { violations.push_back(what); }
+  // An object handed to a host call: one whose last reference was released is misuse.
+  template <class T>
+  T* Argument(T* p, const char* method) {
+    if (p != nullptr && p->refs <= 0) Violation(std::string(method) + " was given released " + p->Describe());
+    return p;
+  }
   std::optional<Fault> MatchFault(const Call& call);
   ClassInfo* ClassFor(const GUID& cls) const {
     auto it = classes.find(cls);
@@ -312,9 +318,10 @@ struct Host::State {
 
 namespace {
 
+// Never destroyed: a Host kept in a static may outlive every other static.
 std::vector<Host::State*>& LiveHosts() {
-  static std::vector<Host::State*> hosts;
-  return hosts;
+  static auto* hosts = new std::vector<Host::State*>();
+  return *hosts;
 }
 
 ULONG Counted::DoAddRef() {
@@ -596,7 +603,7 @@ class ObjectImpl final : public StoreObject<IquvObject> {
     return c.Finish(Write(attr, {AttrType::String}, Wide(value)));
   }
   HRESULT STDMETHODCALLTYPE SetReference(uint32_t attr, IquvObject* value) override {
-    ObjectImpl* t = value == nullptr ? nullptr : st->FindObject(value);
+    ObjectImpl* t = value == nullptr ? nullptr : st->Argument(st->FindObject(value), "SetReference");
     bool foreign = value != nullptr && t == nullptr;
     CallScope c = Scope("SetReference", attr, foreign ? "foreign pointer" : Name(t));
     if (c.Stopped()) return c.Finish();
@@ -608,7 +615,8 @@ class ObjectImpl final : public StoreObject<IquvObject> {
     bool foreign = false;
     std::string text = "[";
     for (uint32_t i = 0; values != nullptr && i < count; ++i) {
-      ObjectImpl* t = values[i] == nullptr ? nullptr : st->FindObject(values[i]);
+      ObjectImpl* t =
+          values[i] == nullptr ? nullptr : st->Argument(st->FindObject(values[i]), "SetReferenceArray");
       bool bad = values[i] != nullptr && t == nullptr;
       foreign = foreign || bad;
       ids.push_back(t == nullptr ? GUID{} : t->id);
@@ -728,7 +736,7 @@ class ObjectImpl final : public StoreObject<IquvObject> {
  private:
   // Appends an entry (duplicates kept) or removes the first equal one.
   HRESULT Edit(const char* method, uint32_t attr, IquvObject* value, bool add) {
-    ObjectImpl* t = value == nullptr ? nullptr : st->FindObject(value);
+    ObjectImpl* t = value == nullptr ? nullptr : st->Argument(st->FindObject(value), method);
     CallScope c = Scope(method, attr, value != nullptr && t == nullptr ? "foreign pointer" : Name(t));
     if (c.Stopped()) return c.Finish();
     if (value == nullptr) return c.Finish(E_POINTER);
@@ -901,7 +909,7 @@ class ConfigurationImpl final : public StoreObject<IquvConfiguration> {
     return c.Finish(S_OK);
   }
   HRESULT STDMETHODCALLTYPE EnumObjects(IquvQuery* query, IquvEnumID** out) override {
-    QueryImpl* q = query == nullptr ? nullptr : st->FindQuery(query);
+    QueryImpl* q = query == nullptr ? nullptr : st->Argument(st->FindQuery(query), "EnumObjects");
     CallScope c = Scope("EnumObjects", q != nullptr ? q->label : query == nullptr ? "NULL" : "foreign query");
     ClearOut(out);
     if (c.Stopped()) return c.Finish();

@@ -99,34 +99,6 @@ std::string Utf8(const std::u16string& text) {
   return out;
 }
 
-std::u16string Utf16(const std::string& text) {
-  std::u16string wide;
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    uint32_t cp;
-    size_t n;
-    if (c < 0x80)
-      cp = c, n = 1;
-    else if ((c >> 5) == 6)
-      cp = c & 0x1F, n = 2;
-    else if ((c >> 4) == 14)
-      cp = c & 0x0F, n = 3;
-    else
-      cp = c & 0x07, n = 4;
-    if (i + n > text.size()) break;
-    for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      wide += static_cast<char16_t>(0xD800 + (cp >> 10));
-      wide += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      wide += static_cast<char16_t>(cp);
-    }
-    i += n;
-  }
-  return wide;
-}
-
 std::u16string FromBstr(const WCHAR* text) {
   std::u16string out;
   if (text == nullptr) return out;
@@ -140,7 +112,13 @@ std::string Hex32(uint32_t v) {
   return text;
 }
 
-std::string Quoted(const std::string& text) { return Json(text).dump(); }
+// Text that is not UTF-8 (a name from the command line, say) is shown with
+// replacement characters rather than stopping the run.
+std::string Dump(const Json& value, int indent = -1) {
+  return value.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Quoted(const std::string& text) { return Dump(Json(text)); }
 
 // What the tool keeps about the store while it runs.
 class HostSession {
@@ -381,7 +359,7 @@ std::string ConfigurationTree(HostSession& session) {
       } else if (const auto* a2 = std::get_if<sim::ArrayValue>(&v)) {
         text = a2->text;
       } else {
-        text = ValueJson(host, a, v).dump();
+        text = Dump(ValueJson(host, a, v));
       }
       out += indent + "    " + Hex32(a) + " = " + text + "\n";
     }
@@ -400,7 +378,7 @@ std::map<std::string, std::string> Snapshot(HostSession& session) {
     Json attributes = Json::object();
     for (uint32_t a : session.ShownAttributes(id))
       attributes[Hex32(a)] = ValueJson(session.host(), a, session.host().Get(id, a));
-    out[sim::GuidText(id)] = attributes.dump();
+    out[sim::GuidText(id)] = Dump(attributes);
   }
   return out;
 }
@@ -742,7 +720,7 @@ int Run(const Plugin& plugin, const Scenario& scenario, const Options& options) 
   for (const auto& [id, attrs] : before) removed += after.count(id) == 0 ? 1 : 0;
 
   if (options.json) {
-    WriteOut(ConfigurationJson(session).dump(2) + "\n");
+    WriteOut(Dump(ConfigurationJson(session), 2) + "\n");
   } else {
     say("\ndata version " + std::to_string(session.dataVersion()) + ", " + std::to_string(after.size()) +
         " objects\n");

@@ -324,31 +324,7 @@ AttributeSetting ReadAttribute(const Reader& r, const sim::Schema& schema, const
       break;
     case sim::AttrType::String: {
       const std::string text = r.String(value, place);
-      std::u16string wide;
-      // UTF-8 to UTF-16.
-      for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        uint32_t cp = 0;
-        size_t n = 0;
-        if (c < 0x80)
-          cp = c, n = 1;
-        else if ((c >> 5) == 6)
-          cp = c & 0x1F, n = 2;
-        else if ((c >> 4) == 14)
-          cp = c & 0x0F, n = 3;
-        else
-          cp = c & 0x07, n = 4;
-        if (i + n > text.size()) break;
-        for (size_t k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        if (cp >= 0x10000) {
-          cp -= 0x10000;
-          wide += static_cast<char16_t>(0xD800 + (cp >> 10));
-          wide += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-        } else {
-          wide += static_cast<char16_t>(cp);
-        }
-        i += n;
-      }
+      const std::u16string wide = Utf16(text);
       a.value = wide;
       break;
     }
@@ -460,6 +436,46 @@ std::string LineAndColumn(const std::string& text, size_t byte) {
 }
 
 }  // namespace
+
+std::u16string Utf16(const std::string& text) {
+  std::u16string wide;
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    uint32_t cp = 0;
+    size_t n = 0;
+    if (c < 0x80) {
+      cp = c, n = 1;
+    } else if (c >= 0xC2 && c < 0xE0) {
+      cp = c & 0x1F, n = 2;
+    } else if (c >= 0xE0 && c < 0xF0) {
+      cp = c & 0x0F, n = 3;
+    } else if (c >= 0xF0 && c < 0xF5) {
+      cp = c & 0x07, n = 4;
+    }
+    bool valid = n != 0 && i + n <= text.size();
+    for (size_t k = 1; valid && k < n; ++k) {
+      const unsigned char next = static_cast<unsigned char>(text[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      cp = cp << 6 | (next & 0x3F);
+    }
+    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    valid = valid && cp >= least[n] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+    if (!valid) {
+      wide += u'\uFFFD';
+      ++i;
+      continue;
+    }
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      wide += static_cast<char16_t>(0xD800 + (cp >> 10));
+      wide += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+    } else {
+      wide += static_cast<char16_t>(cp);
+    }
+    i += n;
+  }
+  return wide;
+}
 
 bool ParseGuid(const std::string& text, GUID* out) {
   // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}

@@ -114,6 +114,9 @@ Scenario ParseScenario(const std::string& file, const std::string& text, const s
 const sim::ClassDef* FindClass(const sim::Schema& schema, const std::string& nameOrGuid);
 bool ParseGuid(const std::string& text, GUID* out);
 
+// UTF-8 to UTF-16; a byte that does not belong to a well-formed sequence becomes U+FFFD.
+std::u16string Utf16(const std::string& text);
+
 // True when the class (or one of its bases) has the attribute.
 bool ClassHasAttribute(const sim::Schema& schema, const GUID& cls, uint32_t attribute);
 

@@ -74,11 +74,10 @@ GUID IdOf(IquvObject* object) {
 }
 
 // Removes one object; what the store answers is not read, and what it hands
-// back is let go at once.
+// back is let go at once. After a failed call the out-pointer is not used.
 void RemoveFromConfiguration(IquvConfiguration* configuration, const GUID& id) {
   IUnknown* out = nullptr;
-  (void)configuration->RemoveObject(id, &out);
-  if (out) out->Release();
+  if (SUCCEEDED(configuration->RemoveObject(id, &out)) && out) out->Release();
 }
 
 // Reads up to `capacity` entries of the settings object's AttrElements.
@@ -114,7 +113,9 @@ void WriteReferenceArray(const ObjectPtr& object, uint32_t attribute, const std:
 void CopyName(IquvObject* old, const ObjectPtr& created) {
   HostText name;
   WCHAR** text = name.Receive();
-  ThrowIfFailed(old->GetString(AttrName, text), host_method::ObjectGetString, old);
+  const HRESULT hr = old->GetString(AttrName, text);
+  if (FAILED(hr)) *text = nullptr;  // nothing of a failed read is ours to free
+  ThrowIfFailed(hr, host_method::ObjectGetString, old);
   if (*text) ThrowIfFailed(created->SetString(AttrName, *text), host_method::ObjectSetString, created.get());
   name.Free();
   (void)MakeNameUnique(created.get());

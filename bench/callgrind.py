@@ -121,7 +121,18 @@ def account(out_file, root):
             parts[cats[callee]] += cost
     harness = sum(c for fn, c in self_cost.items() if cats.get(fn) == "harness")
     own = total - parts["store"] - parts["system"] - harness
-    return {"total": total, "store": parts["store"], "system": parts["system"], "harness": harness, "own": own}
+    # Where the plug-in's own instructions go: its functions' own cost, and the
+    # runtime functions it calls (inclusive), the largest first.
+    where = {}
+    for fn, c in self_cost.items():
+        if cats.get(fn) == "plugin":
+            where[fn] = where.get(fn, 0) + c
+    for (caller, callee), cost in edges.items():
+        if cats.get(caller) == "plugin" and cats.get(callee, "runtime") == "runtime":
+            where[callee] = where.get(callee, 0) + cost
+    top = sorted(where.items(), key=lambda kv: -kv[1])[:8]
+    return {"total": total, "store": parts["store"], "system": parts["system"], "harness": harness, "own": own,
+            "top": [[fn[:160], c] for fn, c in top]}
 
 
 def main():
@@ -153,8 +164,8 @@ def main():
         records.append(record)
         p, r = record["plugin"], record["replay"]
         share = 100.0 * p["own"] / p["total"] if p["total"] else 0.0
-        line = "%-22s total %12d  own %11d (%5.2f%%)  store %12d  system %9d  replay store %12d  replay own %9d" % (
-            name, p["total"], p["own"], share, p["store"], p["system"], r["store"], r["own"])
+        line = "%-22s total %12d  own %11d (%5.2f%%)  store %12d  system %9d  | replay: store %12d  dispatch %9d" % (
+            name, p["total"], p["own"], share, p["store"], p["system"], r["store"], r["harness"])
         if rows:
             line += "  per row: total %.0f own %.1f" % (p["total"] / rows, p["own"] / rows)
         print(line, flush=True)

@@ -47,11 +47,13 @@ def main():
         with open(path) as f:
             counted = {r["name"]: r for r in json.load(f)}
 
-    print("Run of %s UTC on %s." % (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), machine()))
+    when = bench.get("context", {}).get("date") or datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M UTC")
+    print("Run of %s on %s." % (when, machine()))
     print()
     print("| operation | host calls | plug-in µs | replay µs | ratio | instructions | plug-in own | own % "
-          "| store | system | per row: all / own | own allocations | path-walk allocations |")
-    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+          "| store | system | replay instructions | instruction ratio | per row: all / own "
+          "| own allocations | path-walk allocations |")
+    print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
     for name, b in timed.items():
         if b.get("error_occurred"):
             print("| %s | failed: %s |" % (name, b.get("error_message", "")))
@@ -60,13 +62,13 @@ def main():
         cells = [name, number(b["calls"]), number(b["real_time"], 1), number(b["replay_us"], 1),
                  "%.2f" % b["ratio"]]
         if c:
-            p = c["plugin"]
+            p, r = c["plugin"], c["replay"]
             cells += [number(p["total"]), number(p["own"]), "%.2f" % (100.0 * p["own"] / p["total"]),
-                      number(p["store"]), number(p["system"])]
+                      number(p["store"]), number(p["system"]), number(r["total"]), "%.3f" % (p["total"] / r["total"])]
             rows = c["rows"]
             cells.append("%s / %s" % (number(p["total"] / rows), number(p["own"] / rows)) if rows else "")
         else:
-            cells += ["not counted"] + [""] * 5
+            cells += ["not counted"] + [""] * 7
         cells.append(number(b["own_allocs"], 1))
         cells.append(number(b["walk_allocs"]) if "walk_allocs" in b else "")
         print("| " + " | ".join(cells) + " |")

@@ -175,10 +175,18 @@ TEST_F(UpgradeStoreTest, ComponentUpgrade) {
     uint32_t second;
     uint32_t from;
     uint32_t to;
-    bool failCommit;
+    const char* fault;  // a host method failing from the start, or NULL
+    HRESULT result;
   };
   const Case cases[] = {
-      {0, 0, 7, false}, {5, 3, 7, false}, {0, 1, 7, false}, {9, 6, 7, true}, {0, 0, 6, true}};
+      {0, 0, 7, nullptr, S_OK},
+      {5, 3, 7, nullptr, S_OK},
+      {0, 1, 7, nullptr, S_OK},
+      {9, 6, 7, "IquvConfiguration::Commit", kRefused},
+      {0, 0, 6, "IquvConfiguration::Commit", kRefused},
+      // The replacement's element value cannot be set: a CquvException.
+      {0, 5, 7, "IquvObject::SetF64", E_FAIL},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
     std::string logs[2];
@@ -188,7 +196,7 @@ TEST_F(UpgradeStoreTest, ComponentUpgrade) {
       const GUID board = host().Create(BoardClass_DF026FA6);
       LinkUnder(host(), board, host().Create(MotionClass_FE7FC4BB));
       host().Create(MotionClass_3C6D2099);
-      if (c.failCommit) host().Inject(sim::Fault::On("IquvConfiguration::Commit").Always().Hr(kRefused));
+      if (c.fault) host().Inject(sim::Fault::On(c.fault).Always().Hr(kRefused));
       results[viaComponent] = viaComponent ? expert.configurations()->UpgradeComponent(
                                                  configuration(), c.second, DataComponentId, c.from, c.to)
                                            : expert.configurations()->UpgradeConfiguration(
@@ -196,7 +204,7 @@ TEST_F(UpgradeStoreTest, ComponentUpgrade) {
       logs[viaComponent] = host().LogText();
     }
     EXPECT_EQ(Hex(results[1]), Hex(results[0]));
-    EXPECT_EQ(Hex(results[0]), Hex(c.failCommit ? kRefused : S_OK));
+    EXPECT_EQ(Hex(results[0]), Hex(c.result));
     EXPECT_EQ(logs[1], logs[0]);
   }
   EXPECT_EQ(Hex(expert.configurations()->UpgradeComponent(nullptr, 0, DataComponentId, 0, 7)),

@@ -135,7 +135,8 @@ TEST_F(ClassWalkTest, QueryArgumentsPassUnchanged) {
 }
 
 // What an action does to the walk: a failing HRESULT ends it at once with
-// that result; an action that removes its object does not disturb it; an
+// that result; an action that removes its object, and stores the removal,
+// does not disturb it; an
 // exception passes through with everything released (checked at tear-down).
 TEST_F(ClassWalkTest, Actions) {
   MakeObjects();
@@ -155,6 +156,11 @@ TEST_F(ClassWalkTest, Actions) {
                                        const GUID id = host().IdOf(object);
                                        visited += host().Label(id);
                                        configuration()->RemoveObject(id, nullptr);
+                                       // Stored: the host lets go of the object, the walk's
+                                       // own reference keeps it for the rest of the action.
+                                       configuration()->Commit(0, nullptr);
+                                       GUID again{};
+                                       EXPECT_EQ(Hex(object->GetID(&again)), Hex(S_OK));
                                      })),
             Hex(S_FALSE));
   EXPECT_EQ(visited, "ABC");

@@ -58,6 +58,8 @@ Prepared PrepareScenario(const Scenario& s) {
     recorded->ClearLog();
     if (!s.run(*recorded, subject)) throw std::runtime_error(s.name + ": the operation did not succeed");
     if (!recorded->Report().empty()) throw std::runtime_error(s.name + ": " + recorded->Report());
+    if (s.check && !s.check(*recorded))
+      throw std::runtime_error(s.name + ": the configuration is not as expected");
     p.replay = Replay::Compile(*recorded, std::move(labels));
     p.calls = recorded->Log().size();
     want.reserve(p.calls);

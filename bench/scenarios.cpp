@@ -46,6 +46,16 @@ bool DiscoverOnce(sim::Host& host, const GUID&) {
   return resourceExpert->Discover(host.Configuration(), 0) == S_OK;
 }
 
+// Every slot mirrored: a board object and a motion object each.
+bool AllBoardsMirrored(const sim::Host& host) {
+  size_t motionObjects = 0;
+  for (const GUID* motionClass : MotionClassTable) motionObjects += host.Objects(*motionClass).size();
+  return host.Objects(BoardBaseClass, true).size() == kBoards && motionObjects == kBoards;
+}
+
+// Nothing to check after the run: the operation's own answer says it all.
+bool AnswerSuffices(const sim::Host&) { return true; }
+
 // One motion object of the class, with its settings objects and elements.
 std::function<GUID(sim::Host&)> OneMotionObject(const GUID& motionClass) {
   return [motionClass](sim::Host& host) {
@@ -105,7 +115,10 @@ GUID ClassOfThousand(sim::Host& host) {
     last = host.Create(MotionClass_DC0987F5, false);
     host.Set(last, AttrName, Text("Axis " + std::to_string(i)));
   }
-  host.Set(last, AttrName, Text("Spindle"));
+  // The change the host asks about: pending, not yet committed.
+  const std::u16string renamed = Text("Spindle");
+  if (FAILED(host.Object(last)->SetString(AttrName, renamed.c_str())))
+    throw std::runtime_error("rename failed");
   return last;
 }
 
@@ -116,26 +129,29 @@ bool ValidateNameChange(sim::Host& host, const GUID& id) {
 
 std::vector<Scenario> MakeScenarios() {
   std::vector<Scenario> all;
-  all.push_back({"Discover/empty", 0, 200, Nothing, DiscoverOnce});
+  all.push_back({"Discover/empty", 0, 200, Nothing, DiscoverOnce, AllBoardsMirrored});
   all.push_back({"Discover/refresh", 0, 200,
                  [](sim::Host& host) {
                    if (!DiscoverOnce(host, GUID{})) throw std::runtime_error("the first Discover failed");
                    return GUID{};
                  },
-                 DiscoverOnce});
+                 DiscoverOnce, AllBoardsMirrored});
   all.push_back({"Table/4-element", tables::RowCount(tables::Version5Table_178A75BF), 100,
-                 OneMotionObject(MotionClass_178A75BF), FullTable(ApplyVersion5Defaults_178A75BF)});
+                 OneMotionObject(MotionClass_178A75BF), FullTable(ApplyVersion5Defaults_178A75BF),
+                 AnswerSuffices});
   all.push_back({"Table/8-element", tables::RowCount(tables::Version5Table_2CDE2B24), 100,
-                 OneMotionObject(MotionClass_2CDE2B24), FullTable(ApplyVersion5Defaults_2CDE2B24)});
+                 OneMotionObject(MotionClass_2CDE2B24), FullTable(ApplyVersion5Defaults_2CDE2B24),
+                 AnswerSuffices});
   const std::pair<uint32_t, int> sizes[] = {{10, 10}, {100, 2}, {1000, 1}};
   for (const auto& [count, runs] : sizes) {
-    all.push_back({"Upgrade0to7/" + std::to_string(count), 0, runs, MotionObjects(count), UpgradeFromZero});
+    all.push_back({"Upgrade0to7/" + std::to_string(count), 0, runs, MotionObjects(count), UpgradeFromZero,
+                   AnswerSuffices});
   }
   const std::pair<uint32_t, int> clashes[] = {{1, 2000}, {10, 1000}, {100, 100}};
   for (const auto& [k, runs] : clashes) {
-    all.push_back({"MakeNameUnique/" + std::to_string(k), 0, runs, NameClash(k), Rename(k)});
+    all.push_back({"MakeNameUnique/" + std::to_string(k), 0, runs, NameClash(k), Rename(k), AnswerSuffices});
   }
-  all.push_back({"ValidateChanges/1000", 0, 200, ClassOfThousand, ValidateNameChange});
+  all.push_back({"ValidateChanges/1000", 0, 200, ClassOfThousand, ValidateNameChange, AnswerSuffices});
   return all;
 }
 

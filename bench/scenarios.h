@@ -25,6 +25,8 @@ struct Scenario {
   std::function<GUID(sim::Host&)> setup;
   // The operation itself. False when it answered other than expected.
   std::function<bool(sim::Host&, const GUID&)> run;
+  // Checks the configuration after one run (untimed); none when empty.
+  std::function<bool(const sim::Host&)> check;
 };
 
 // Sets up the simulated machine (driver library with 32 boards, the older

@@ -19,8 +19,15 @@ echo "== instructions (callgrind)" >&2
 python3 "$here/callgrind.py" --bench "$bench" --out "$out" --skip Upgrade0to7/1000
 
 echo "== module sections (Windows build)" >&2
-python3 "$here/sections.py" --build "$win32" --json "$out/sections.json" | tee "$out/sections.md"
+# A writable table or a static initialiser of ours fails the run, after the report.
+module_status=0
+python3 "$here/sections.py" --build "$win32" --json "$out/sections.json" > "$out/sections.md" || module_status=$?
+cat "$out/sections.md"
 
 python3 "$here/report.py" --dir "$out" > "$out/results.md"
 echo "== results: $out/results.md" >&2
 cat "$out/results.md"
+if [ "$module_status" -ne 0 ]; then
+  echo "== the module check failed: see the tables and initialisers above" >&2
+  exit "$module_status"
+fi

@@ -97,6 +97,58 @@ TEST_F(LinkTest, AFailureOfTheSecondHalfLeavesTheFirstAndFollowsRethrow) {
   }
 }
 
+// The error record of a failed half is read from the object whose call failed,
+// as the object the exception is raised on.
+TEST_F(LinkTest, AFailedHalfReadsTheErrorRecordOfTheObjectThatFailed) {
+  const HRESULT failure = static_cast<HRESULT>(0x80042223);
+  struct Case {
+    const char* what;
+    bool unlink;
+    bool childHalf;
+  };
+  const Case cases[] = {{"link, parent's half", false, false},
+                        {"link, child's half", false, true},
+                        {"unlink, parent's half", true, false},
+                        {"unlink, child's half", true, true}};
+  for (const Case& c : cases) {
+    Reset();
+    const GUID parent = host().Create(MotionClass_178A75BF);
+    const GUID child = host().Create(sim::kSettingsElementClass);
+    if (c.unlink) {
+      ASSERT_EQ(Hr(LinkParentChild(Object(parent), Object(child), TRUE, FALSE)), Hr(S_OK));
+    }
+    const char* method =
+        c.unlink ? "IquvObject::RemoveFromReferenceArray" : "IquvObject::AddToReferenceArray";
+    sim::ErrorRecord record;
+    record.description = u"Refused by the store";
+    host().Inject(sim::Fault::On(method)
+                      .Object(host().Label(c.childHalf ? child : parent))
+                      .Hr(failure)
+                      .WithRecord(record));
+    std::vector<std::string> askedOf;
+    {
+      testing::ObjectProxy parentProxy(host().Object(parent), "parent", &askedOf);
+      testing::ObjectProxy childProxy(host().Object(child), "child", &askedOf);
+      try {
+        if (c.unlink) {
+          UnlinkParentChild(ObjectPtr(&parentProxy), ObjectPtr(&childProxy), FALSE, TRUE);
+        } else {
+          LinkParentChild(ObjectPtr(&parentProxy), ObjectPtr(&childProxy), FALSE, TRUE);
+        }
+        ADD_FAILURE() << c.what << ": no exception";
+      } catch (const CquvException& e) {
+        EXPECT_STREQ(e.what(), method) << c.what;
+        EXPECT_EQ(Hr(e.hr), Hr(failure)) << c.what;
+        EXPECT_TRUE(e.description == testing::Wide(record.description)) << c.what;
+      }
+      EXPECT_EQ(askedOf, std::vector<std::string>{c.childHalf ? "child" : "parent"}) << c.what;
+      EXPECT_EQ(parentProxy.references(), 0u) << c.what;
+      EXPECT_EQ(childProxy.references(), 0u) << c.what;
+    }
+    ExpectClean(c.what);
+  }
+}
+
 class ElementLinkTest : public StoreTest {
  public:
   // A settings object with four elements.

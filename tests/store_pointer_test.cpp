@@ -98,7 +98,8 @@ TEST(InterfacePtrTest, AdoptTakesOverAHandedOutReferenceWithoutCounting) {
 }
 
 // Every wrapper, failed by the store: the exception names the host method
-// exactly and carries the failure's HRESULT.
+// exactly, carries the failure's HRESULT and the error record of the object
+// and interface that failed.
 class WrapperTest : public StoreTest {};
 
 TEST_F(WrapperTest, AFailedWrapperRaisesItsMethodTextWithTheHresult) {
@@ -140,19 +141,26 @@ TEST_F(WrapperTest, AFailedWrapperRaisesItsMethodTextWithTheHresult) {
       {"IquvConfiguration::EnumObjects", [&] { configuration.EnumObjects(query.get()); }},
       {"IquvEnumID::Next", [&] { ids.Next(1, &id, &fetched); }},
   };
+  sim::ErrorRecord record;
+  record.description = u"Refused by the store";
   for (const Case& c : cases) {
     // The storage texts name calls that the stand-in logs as the
     // configuration's: the same slots of the same object.
     std::string logged = c.method;
     if (logged.rfind("IquvStorage::", 0) == 0) logged.replace(0, 11, "IquvConfiguration");
     host().ClearFaults();
-    host().Inject(sim::Fault::On(logged).Hr(failure));
+    host().Inject(sim::Fault::On(logged).Hr(failure).WithRecord(record));
     try {
       c.call();
       ADD_FAILURE() << c.method << " did not throw";
     } catch (const CquvException& e) {
       EXPECT_STREQ(e.what(), c.method);
       EXPECT_EQ(Hr(e.hr), Hr(failure)) << c.method;
+      // The stand-in hands the record only to a question about the interface
+      // the object was called through: another object, or another interface
+      // id, would leave the description empty.
+      EXPECT_TRUE(e.description == testing::Wide(record.description))
+          << c.method << ": the error record was not read through the called interface";
     }
     EXPECT_TRUE(host().FaultFired()) << c.method;
   }

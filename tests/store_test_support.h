@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/win.h"
 #include "sim/host/host.h"
@@ -107,5 +110,147 @@ inline uint64_t Sweep(StoreTest& fixture, const std::function<void(StoreTest&)>&
   }
   return points;
 }
+
+// A stand-in's object seen through a proxy of the test's own: every method is
+// passed on to the real object (with proxies among the arguments replaced by
+// their real objects, so the store only ever sees its own pointers), after
+// `before` has seen the method's name; `before` may throw to play a host call
+// that does. Each request for ISupportErrorInfo, the first step of reading an
+// error record, is noted under the proxy's name in `errorInfoAskedOf`.
+class ObjectProxy final : public IquvObject {
+ public:
+  ObjectProxy(IquvObject* real, std::string name, std::vector<std::string>* errorInfoAskedOf = nullptr)
+      : real_(real), name_(std::move(name)), asked_(errorInfoAskedOf) {
+    real_->AddRef();
+    Live().push_back(this);
+  }
+  ~ObjectProxy() {
+    Live().erase(std::find(Live().begin(), Live().end(), this));
+    real_->Release();
+  }
+  ObjectProxy(const ObjectProxy&) = delete;
+  ObjectProxy& operator=(const ObjectProxy&) = delete;
+
+  // References that callers hold beyond the one its owner holds.
+  ULONG references() const { return count_ - 1; }
+  std::function<void(const std::string& method)> before;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (iid == IID_ISupportErrorInfo && asked_) asked_->push_back(name_);
+    if (iid == IID_IquvObject || iid == kUnknown) {
+      *out = static_cast<IquvObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return real_->QueryInterface(iid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++count_; }
+  ULONG STDMETHODCALLTYPE Release() override { return --count_; }
+
+  HRESULT STDMETHODCALLTYPE GetID(GUID* id) override {
+    return On("GetID", [&] { return real_->GetID(id); });
+  }
+  HRESULT STDMETHODCALLTYPE GetClass(IquvClass** c) override {
+    return On("GetClass", [&] { return real_->GetClass(c); });
+  }
+  HRESULT STDMETHODCALLTYPE Commit(IUnknown** out) override {
+    return On("Commit", [&] { return real_->Commit(out); });
+  }
+  HRESULT STDMETHODCALLTYPE Revert() override {
+    return On("Revert", [&] { return real_->Revert(); });
+  }
+  HRESULT STDMETHODCALLTYPE SetI32(uint32_t a, int32_t v) override {
+    return On("SetI32", [&] { return real_->SetI32(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE SetU32(uint32_t a, uint32_t v) override {
+    return On("SetU32", [&] { return real_->SetU32(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE SetF64(uint32_t a, double v) override {
+    return On("SetF64", [&] { return real_->SetF64(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE SetString(uint32_t a, const WCHAR* v) override {
+    return On("SetString", [&] { return real_->SetString(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE SetReference(uint32_t a, IquvObject* v) override {
+    return On("SetReference", [&] { return real_->SetReference(a, Real(v)); });
+  }
+  HRESULT STDMETHODCALLTYPE SetReferenceArray(uint32_t a, uint32_t n, IquvObject** v) override {
+    return On("SetReferenceArray", [&] {
+      std::vector<IquvObject*> items(v, v + (v ? n : 0));
+      for (IquvObject*& item : items) item = Real(item);
+      return real_->SetReferenceArray(a, n, v ? items.data() : nullptr);
+    });
+  }
+  HRESULT STDMETHODCALLTYPE GetU32(uint32_t a, uint32_t* v) override {
+    return On("GetU32", [&] { return real_->GetU32(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE GetF64(uint32_t a, double* v) override {
+    return On("GetF64", [&] { return real_->GetF64(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE GetString(uint32_t a, WCHAR** v) override {
+    return On("GetString", [&] { return real_->GetString(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE GetReference(uint32_t a, IquvObject** v) override {
+    return On("GetReference", [&] { return real_->GetReference(a, v); });
+  }
+  HRESULT STDMETHODCALLTYPE GetReferenceArray(uint32_t a, uint32_t n, IquvObject** v, uint32_t* c) override {
+    return On("GetReferenceArray", [&] { return real_->GetReferenceArray(a, n, v, c); });
+  }
+  HRESULT STDMETHODCALLTYPE AddToReferenceArray(uint32_t a, IquvObject* v) override {
+    return On("AddToReferenceArray", [&] { return real_->AddToReferenceArray(a, Real(v)); });
+  }
+  HRESULT STDMETHODCALLTYPE RemoveFromReferenceArray(uint32_t a, IquvObject* v) override {
+    return On("RemoveFromReferenceArray", [&] { return real_->RemoveFromReferenceArray(a, Real(v)); });
+  }
+  HRESULT STDMETHODCALLTYPE GetConfiguration(IquvConfiguration** c) override {
+    return On("GetConfiguration", [&] { return real_->GetConfiguration(c); });
+  }
+  // The slots the plug-in never calls.
+  HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved6() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved9() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved13() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved15() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved17() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved18() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved19() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved20() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved21() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved23() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved26() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved28() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved30() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved31() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved32() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved33() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved34() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved38() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved39() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved40() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE Reserved41() override { return E_NOTIMPL; }
+
+ private:
+  static constexpr IID kUnknown = {0, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+  static std::vector<ObjectProxy*>& Live() {
+    static std::vector<ObjectProxy*> live;
+    return live;
+  }
+  static IquvObject* Real(IquvObject* object) {
+    for (ObjectProxy* proxy : Live()) {
+      if (object == proxy) return proxy->real_;
+    }
+    return object;
+  }
+  template <class Call>
+  HRESULT On(const char* method, Call call) {
+    if (before) before(method);
+    return call();
+  }
+
+  IquvObject* real_;
+  std::string name_;
+  std::vector<std::string>* asked_;
+  ULONG count_ = 1;
+};
 
 }  // namespace vestoq::testing

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 
 #include "experts/object_expert.h"
@@ -199,6 +202,43 @@ TEST_F(ValidateChangesTest, AFailedRevertOfADuplicateStillRefuses) {
   EXPECT_EQ(Hr(Validate(motion, {AttrName})), Hr(E_FAIL));
   EXPECT_EQ(host().CountCalls("IquvObject::Revert"), 2u);  // the refusal's, and the handler's
   EXPECT_FALSE(host().HasPending(motion));
+}
+
+// Whatever a call throws, not only a failed host call's exception, stays
+// inside: the change is refused with the object reverted.
+TEST_F(ValidateChangesTest, AnyOtherExceptionRevertsAndRefuses) {
+  struct Case {
+    const char* method;  // the object's method that throws
+    std::function<void()> toss;
+  };
+  const Case cases[] = {
+      {"GetClass", [] { throw std::bad_alloc(); }},
+      {"GetConfiguration", [] { throw std::bad_alloc(); }},
+      {"GetString", [] { throw std::logic_error("unexpected"); }},
+      // In the walk, with the configuration, the query, the name and the
+      // enumeration held.
+      {"GetID", [] { throw std::bad_alloc(); }},
+      {"GetID", [] { throw 7; }},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    const GUID motion = Renamed(MotionClass_6A50E97E, u"Axis", u"Spindle");
+    host().ClearLog();
+    {
+      testing::ObjectProxy proxy(host().Object(motion), "motion");
+      proxy.before = [&](const std::string& method) {
+        if (method == c.method) c.toss();
+      };
+      const uint32_t name = AttrName;
+      HRESULT result = S_OK;
+      EXPECT_NO_THROW(result = expert->ValidateChanges(&proxy, 1, &name)) << c.method;
+      EXPECT_EQ(Hr(result), Hr(E_FAIL)) << c.method;
+      EXPECT_EQ(proxy.references(), 0u) << c.method;
+    }
+    EXPECT_EQ(host().CountCalls("IquvObject::Revert"), 1u) << c.method;
+    EXPECT_EQ(Narrow(host().String(motion, AttrName)), "Axis") << c.method;
+    ExpectClean(c.method);
+  }
 }
 
 // Fail every host call of a check in turn: each failure refuses the change

@@ -15,18 +15,19 @@ constexpr IID kUnknownId = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00,
 // check needs; like a failed call, it refuses the change.
 enum class NameCheck { Unique, Taken, NoConfiguration, NoAnswer };
 
-// Looks for another object of the object's class that bears its name. Every
-// interface and the name text are given back before this returns, also when
-// it throws.
-NameCheck CheckName(const ObjectPtr& object, const GUID& classId) {
+// Looks for another object of the object's class that bears its name. The
+// configuration and the name text are handed to the caller, who keeps them
+// until a failed check has reverted the object; the query and the enumeration
+// are given back before this returns, also when it throws.
+NameCheck CheckName(const ObjectPtr& object, const GUID& classId, ConfigurationPtr& configuration,
+                    HostText& name) {
   IquvConfiguration* raw = nullptr;
   if (object->GetConfiguration(&raw) < 0 || !raw) return NameCheck::NoConfiguration;
-  ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  configuration = ConfigurationPtr::Adopt(raw);
   StoragePtr storage(configuration);
 
   QueryPtr query = storage.CreateObjectQuery(classId, 1, 0);
   if (!query) return NameCheck::NoAnswer;
-  HostText name;
   ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
   ThrowIfFailed(query->AddStringTerm(AttrName, name.get()), host_method::QueryAddStringTerm, query.get());
   EnumIDPtr ids = storage.EnumObjects(query.get());
@@ -81,9 +82,13 @@ HRESULT STDMETHODCALLTYPE ObjectExpert::ValidateChanges(IquvObject* object, uint
                                                         const uint32_t* attributeIds) {
   if (!object || (count > 0 && !attributeIds)) return E_POINTER;
   ObjectPtr held(object);
-  try {
-    for (uint32_t i = 0; i < count; ++i) {
-      if (attributeIds[i] != AttrName) continue;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (attributeIds[i] != AttrName) continue;
+    // Outside the handler's reach: after a failure the object is reverted
+    // first, and only then are these given back.
+    ConfigurationPtr configuration;
+    HostText name;
+    try {
       ClassPtr objectClass = held.GetClass();
       if (!objectClass) {
         object->Revert();
@@ -92,7 +97,7 @@ HRESULT STDMETHODCALLTYPE ObjectExpert::ValidateChanges(IquvObject* object, uint
       const GUID classId = objectClass.GetID();
       objectClass.Reset();
       if (IsForeignClass(classId)) continue;
-      switch (CheckName(held, classId)) {
+      switch (CheckName(held, classId, configuration, name)) {
         case NameCheck::Unique:
           break;
         case NameCheck::NoConfiguration:
@@ -100,17 +105,20 @@ HRESULT STDMETHODCALLTYPE ObjectExpert::ValidateChanges(IquvObject* object, uint
           object->Revert();
           return E_FAIL;
         case NameCheck::Taken:
-          // A failure of this revert is handled below: it reverts once more.
+          // A duplicate gives both back before the revert; a failure of
+          // that revert is handled below: it reverts once more.
+          name.Free();
+          configuration.Reset();
           ThrowIfFailed(object->Revert(), host_method::ObjectRevert, object);
           return E_FAIL;
       }
+    } catch (...) {
+      // A failed host call, or anything else (memory): the change is refused.
+      object->Revert();
+      return E_FAIL;
     }
-    return S_OK;
-  } catch (...) {
-    // A failed host call, or anything else (memory): the change is refused.
-    object->Revert();
-    return E_FAIL;
   }
+  return S_OK;
 }
 
 }  // namespace vestoq

@@ -7,6 +7,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "experts/object_expert.h"
 #include "store/schema_ids.h"
@@ -238,6 +239,54 @@ TEST_F(ValidateChangesTest, AnyOtherExceptionRevertsAndRefuses) {
     EXPECT_EQ(host().CountCalls("IquvObject::Revert"), 1u) << c.method;
     EXPECT_EQ(Narrow(host().String(motion, AttrName)), "Axis") << c.method;
     ExpectClean(c.method);
+  }
+}
+
+// A failed check reverts the object while it still holds the configuration and
+// the name text, and gives them back only after the revert; a duplicate gives
+// them back first.
+TEST_F(ValidateChangesTest, AFailureRevertsBeforeTheNameAndConfigurationAreGivenBack) {
+  struct Case {
+    const char* failing;  // "" for the duplicate name, which fails nothing
+    bool heldAtRevert;
+  };
+  const Case cases[] = {{"IquvQuery::AddStringTerm", true},
+                        {"IquvConfiguration::EnumObjects", true},
+                        {"IquvEnumID::Next", true},
+                        {"IquvObject::GetID", true},
+                        {"", false}};
+  for (const Case& c : cases) {
+    Reset();
+    const GUID motion = Renamed(MotionClass_FE7FC4BB, u"Axis", u"Spindle");
+    Named(MotionClass_FE7FC4BB, *c.failing ? u"Other" : u"Spindle");
+    host().ClearLog();
+    if (*c.failing) host().Inject(sim::Fault::On(c.failing));
+    size_t textsAtRevert = 0;
+    bool configurationAtRevert = false;
+    {
+      testing::ObjectProxy proxy(host().Object(motion), "motion");
+      proxy.before = [&](const std::string& method) {
+        if (method != "Revert") return;
+        textsAtRevert = host().OutstandingStrings();
+        configurationAtRevert = host().LeakReport().find("Configuration") != std::string::npos;
+      };
+      const uint32_t name = AttrName;
+      EXPECT_EQ(Hr(expert->ValidateChanges(&proxy, 1, &name)), Hr(E_FAIL)) << c.failing;
+    }
+    EXPECT_EQ(textsAtRevert, c.heldAtRevert ? 1u : 0u) << c.failing;
+    EXPECT_EQ(configurationAtRevert, c.heldAtRevert) << c.failing;
+    // In the call log: the revert before the text's quvFree, or after it.
+    std::vector<std::string> order;
+    for (const sim::Call& call : host().Log()) {
+      if (call.Name() == "IquvObject::Revert" || call.Name() == "quvutils::quvFree")
+        order.push_back(call.Name());
+    }
+    const std::vector<std::string> expected =
+        c.heldAtRevert ? std::vector<std::string>{"IquvObject::Revert", "quvutils::quvFree"}
+                       : std::vector<std::string>{"quvutils::quvFree", "IquvObject::Revert"};
+    EXPECT_EQ(order, expected) << c.failing;
+    EXPECT_EQ(Narrow(host().String(motion, AttrName)), "Axis") << c.failing;
+    ExpectClean(c.failing);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "store/cquv_exception.h"
 #include "store/host_text.h"
 #include "store/interface_ptr.h"
+#include "store/name_search.h"
 #include "store/schema_ids.h"
 
 namespace vestoq {
@@ -29,16 +30,15 @@ NameCheck CheckName(const ObjectPtr& object, const GUID& classId, ConfigurationP
   QueryPtr query = storage.CreateObjectQuery(classId, 1, 0);
   if (!query) return NameCheck::NoAnswer;
   ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
-  ThrowIfFailed(query->AddStringTerm(AttrName, name.get()), host_method::QueryAddStringTerm, query.get());
-  EnumIDPtr ids = storage.EnumObjects(query.get());
-  if (!ids) return NameCheck::NoAnswer;
-  for (;;) {
-    GUID id{};
-    uint32_t fetched = 0;
-    // S_FALSE is the end; so is a success that hands out no id.
-    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return NameCheck::Unique;
-    if (!(id == object.GetID())) return NameCheck::Taken;
+  switch (SearchName(object, storage, query, name.get())) {
+    case NameSearch::Unique:
+      return NameCheck::Unique;
+    case NameSearch::Taken:
+      return NameCheck::Taken;
+    case NameSearch::NoAnswer:
+      break;
   }
+  return NameCheck::NoAnswer;
 }
 
 }  // namespace

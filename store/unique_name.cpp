@@ -4,6 +4,7 @@
 
 #include "store/cquv_exception.h"
 #include "store/host_text.h"
+#include "store/name_search.h"
 #include "store/object_links.h"
 #include "store/schema_ids.h"
 
@@ -40,25 +41,21 @@ void FormName(const WCHAR* name, size_t length, int number, WCHAR* out) {
   out[n] = 0;
 }
 
-enum class Search { Unique, Taken, NoAnswer };
+}  // namespace
 
-// Looks for an object of the query's class other than `object` that bears the
-// name. NoAnswer: the host succeeded without handing out the enumeration.
-Search SearchName(const ObjectPtr& object, const StoragePtr& storage, const QueryPtr& query,
-                  const WCHAR* name) {
+NameSearch SearchName(const ObjectPtr& object, const StoragePtr& storage, const QueryPtr& query,
+                      const WCHAR* name) {
   ThrowIfFailed(query->AddStringTerm(AttrName, name), host_method::QueryAddStringTerm, query.get());
   EnumIDPtr ids = storage.EnumObjects(query.get());
-  if (!ids) return Search::NoAnswer;
+  if (!ids) return NameSearch::NoAnswer;
   for (;;) {
     GUID id{};
     uint32_t fetched = 0;
     // S_FALSE is the end; so is a success that hands out no id.
-    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return Search::Unique;
-    if (!(id == object.GetID())) return Search::Taken;
+    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return NameSearch::Unique;
+    if (!(id == object.GetID())) return NameSearch::Taken;
   }
 }
-
-}  // namespace
 
 BOOL MakeNameUnique(IquvObject* object) {
   if (!object) return FALSE;
@@ -83,9 +80,9 @@ BOOL MakeNameUniqueFrom(ObjectPtr object, StoragePtr storage, int lastNumber) {
       if (!query) return FALSE;
       HostText name;
       ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
-      const Search search = SearchName(object, storage, query, name.get());
-      if (search == Search::NoAnswer) return FALSE;
-      if (search == Search::Unique) return TRUE;
+      const NameSearch search = SearchName(object, storage, query, name.get());
+      if (search == NameSearch::NoAnswer) return FALSE;
+      if (search == NameSearch::Unique) return TRUE;
 
       if (number == INT_MAX) return FALSE;  // no number left to try
       ++number;

@@ -2,9 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <new>
 
 #include "store/interfaces.h"
+#include "store/reference_array.h"
 
 namespace vestoq {
 namespace {
@@ -35,29 +35,20 @@ HRESULT StepToElement(IquvObject** current, uint32_t attribute, const char* inde
   const uint32_t capacity = static_cast<uint32_t>(index) + 1;
   if (capacity > SIZE_MAX / sizeof(IquvObject*)) return E_INVALIDARG;
 
-  // Not cleared: only the entries that the host reports filled are read.
-  IquvObject** entries = new (std::nothrow) IquvObject*[capacity];
-  if (!entries) return E_OUTOFMEMORY;
+  // The overflows are ruled out above: a failure here is missing memory.
+  HandedOutArray entries;
+  if (!entries.Allocate(capacity)) return E_OUTOFMEMORY;
 
   uint32_t count = 0;
-  HRESULT hr = (*current)->GetReferenceArray(attribute, capacity, entries, &count);
-  if (hr >= 0) {
-    // A count above the capacity would be the host's fault; never read past it.
-    const uint32_t filled = count < capacity ? count : capacity;
-    IquvObject* target = count == capacity ? entries[capacity - 1] : nullptr;
-    for (uint32_t i = 0; i < filled; ++i) {
-      if (entries[i] && !(target && i == capacity - 1)) entries[i]->Release();
-    }
-    if (target) {
-      // The element came with a reference of its own; the current object is
-      // replaced by it.
-      (*current)->Release();
-      *current = target;
-    } else {
-      hr = E_FAIL;  // fewer entries than the index needs, or an empty entry
-    }
-  }
-  delete[] entries;
+  const HRESULT hr = entries.Read(*current, attribute, &count);
+  if (hr < 0) return hr;
+  // Fewer entries than the index needs, or an empty entry. A count above the
+  // capacity would be the host's fault: nothing past the room is read.
+  if (count != capacity || !entries[capacity - 1]) return E_FAIL;
+  // The element came with a reference of its own; the current object is
+  // replaced by it, and the other entries go back with the array.
+  (*current)->Release();
+  *current = entries.Take(capacity - 1);
   return hr;
 }
 

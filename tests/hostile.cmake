@@ -1,0 +1,8 @@
+# The whole-module fault sweeps: every method of both experts and every
+# export, with every host call failing in turn (once, and from then on), and
+# Discover, the device-removal notification and the component exports under
+# the simulated system's failures.
+vestoq_add_test(NAME hostile_sweep_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/hostile_sweep_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/hostile_system_test.cpp
+  LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)

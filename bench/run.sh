@@ -6,6 +6,10 @@
 # the module VESTOQ.qve (the `win32` preset).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+if [ $# -ne 3 ]; then
+  echo "usage: $0 RELEASE_BUILD WIN32_BUILD OUT" >&2
+  exit 2
+fi
 release=$1 win32=$2 out=$3
 bench="$release/bench/vestoq_bench"
 mkdir -p "$out"

@@ -58,12 +58,21 @@ Result RunTool(const std::vector<std::string>& args) {
   return r;
 }
 
-std::string WriteScenario(const std::string& name, const std::string& text) {
-  const std::string path =
-      testing::TempDir() + "tools_host_" + std::to_string(getpid()) + "_" + name + ".json";
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
+// A scenario file for the length of one test.
+class ScenarioFile {
+ public:
+  ScenarioFile(const std::string& name, const std::string& text)
+      : path_(testing::TempDir() + "tools_host_" + std::to_string(getpid()) + "_" + name + ".json") {
+    std::ofstream(path_, std::ios::binary) << text;
+  }
+  ~ScenarioFile() { std::remove(path_.c_str()); }
+  ScenarioFile(const ScenarioFile&) = delete;
+  ScenarioFile& operator=(const ScenarioFile&) = delete;
+  operator const std::string&() const { return path_; }
+
+ private:
+  std::string path_;
+};
 
 // The objects of a --json document by id, and the ids of each class name.
 struct Document {
@@ -225,7 +234,7 @@ TEST(ToolsHost, ObjectAndComponentUpgradesLeaveTheDataVersionToTheDataComponent)
 }
 
 TEST(ToolsHost, WithoutTheDriverLibraryDiscoveryFails) {
-  const std::string file = WriteScenario("no_driver", R"({"driver": {"present": false}})");
+  const ScenarioFile file("no_driver", R"({"driver": {"present": false}})");
   const Result r = RunTool({file, "discover", "rescan", "discover-always"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.out, HasSubstr("discover: E_FAIL (0x80004005)"));
@@ -246,7 +255,7 @@ const char kNamesScenario[] = R"({
 })";
 
 TEST(ToolsHost, RenameIsAcceptedOrRefusedByTheObjectExpertAndObjectHooksAnswer) {
-  const std::string file = WriteScenario("names", kNamesScenario);
+  const ScenarioFile file("names", kNamesScenario);
   const Result r = RunTool({"--json", file,     "rename", "b",         "Axis",    "rename", "c",
                             "Axis",   "rename", "b",      "Main axis", "handled", "a",      "handled",
                             "board",  "rename", "a",      "Main axis", "created", "a"});
@@ -356,7 +365,8 @@ TEST(ToolsHost, BadScenariosAreRefusedWholeWithTheFileThePlaceAndWhatWasExpected
        ": configuration.dataVersion: expected an integer from 0 to 7"},
   };
   for (const Case& c : cases) {
-    const std::string file = WriteScenario(c.name, c.text);
+    const ScenarioFile scenario(c.name, c.text);
+    const std::string& file = scenario;
     const Result r = RunTool({file, "discover"});
     EXPECT_EQ(r.status, 2) << c.name;
     EXPECT_EQ(r.out, "") << c.name << ": nothing may be printed of a run that did not happen";

@@ -3,15 +3,13 @@
 // MotionClass_178A75BF, but for 108 rows that are "0" here: 10 root rows, 24
 // leaves of every SubObjectBlock81 element plus 0x58C00128 of element 2, and
 // 0x58C00051 of FindReferenceSettings element 0.
+#include "tables/common_values.h"
 #include "tables/table_engine.h"
-#include "tables/values_178A75BF.h"
 #include "tables/version5_tables.h"
 
 namespace vestoq {
 namespace tables {
 namespace {
-
-namespace v = values_178A75BF;
 
 // 0 here at 26, 29, 30, 45 and 62, 64, 65, 67, 68, 69.
 constexpr ValueRun Root[] = {
@@ -56,11 +54,11 @@ extern constexpr ClassTable Version5Table_DC0987F5 = {
     6,
     {
         Values(Root),
-        Values(v::SubObjectBlock31),
+        Values(common::SubObjectBlock31),
         Values(SubObjectBlock81),
-        Values(v::FindReferenceSettings, FindReferenceSettingsElements),
-        Values(v::SubObjectBlock15),
-        Values(v::SynchronizationSettings),
+        Values(common::FindReferenceSettings, FindReferenceSettingsElements),
+        Values(common::SubObjectBlock15),
+        Values(common::SynchronizationSettings),
     },
 };
 

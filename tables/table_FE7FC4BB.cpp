@@ -1,6 +1,8 @@
 // The version-5 table of MotionClass_FE7FC4BB: full, ReferenceLayoutB, two
-// elements, AddSynchronizationSettings variant 7. The lines that the
-// eight-element class writes alike come from sections_two_eight.h.
+// elements, AddSynchronizationSettings variant 7. Its SubObjectBlock81 is the
+// list it shares with the eight-element class (sections_two_eight.h); its
+// other roles are the common lists (common_values.h).
+#include "tables/common_values.h"
 #include "tables/sections_two_eight.h"
 #include "tables/table_engine.h"
 #include "tables/version5_tables.h"
@@ -9,94 +11,17 @@ namespace vestoq {
 namespace tables {
 namespace {
 
-namespace s = two_eight;
-
-// Both elements alike: "2" to 0x58C00052, "1" to 0x68C00055, "10" to
-// 0x68C00057, "1" to 0x68C00059, "0" to the other 27 leaves.
-constexpr ValueRun SubObjectBlock31[] = {
-    {0x58C00050, 5, "0, 0, 2, 0, 0"},  // 0x58C00050 .. 0x58C00054
-    s::sob31::Leaves055,               // 0x68C00055 .. 0x68C00057
-    {0x58C00058, 1, "0"},              // 0x58C00058
-    {0x68C00059, 4, "1, 0, 0, 0"},     // 0x68C00059 .. 0x68C0005C
-    {0x58C0005D, 1, "0"},              // 0x58C0005D
-    {0x68C0005E, 4, "0, 0, 0, 0"},     // 0x68C0005E .. 0x68C00061
-    {0x58C00062, 1, "0"},              // 0x58C00062
-    {0x68C00063, 4, "0, 0, 0, 0"},     // 0x68C00063 .. 0x68C00066
-    {0x58C00067, 1, "0"},              // 0x58C00067
-    {0x68C00068, 1, "0"},              // 0x68C00068
-    {0x58C00089, 1, "0"},              // 0x58C00089
-    {0x58C0008D, 5, "0, 0, 0, 0, 0"},  // 0x58C0008D .. 0x58C00091
-};
-
-constexpr ValueRun SubObjectBlock81[] = {
-    s::sob81::Group300,                                         // 0x68C00300 .. 0x58C00305
-    s::sob81::Leaves306,                                        // 0x58C00306 .. 0x58C00309
-    s::sob81::Leaf600,                                          // 0x58C00600
-    {0x68C00601, 4, "0, 0, 255, 0"},                            // 0x68C00601 .. 0x68C00604
-    s::sob81::Leaf605,                                          // 0x58C00605
-    s::sob81::Leaves123,                                        // 0x58C00123 .. 0x58C00127
-    {0x58C00128, 13, "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0"},  // 0x58C00128 .. 0x58C00134
-    {0x68C00135, 4, "0, 0, 0, 0"},                              // 0x68C00135 .. 0x68C00138
-    {0x58C00139, 8, "0, 0, 0, 0, 1, 0, 1, 2"},                  // 0x58C00139 .. 0x58C00140
-    s::sob81::Leaf069,                                          // 0x68C00069
-    s::sob81::Leaf0C8,                                          // 0x68C000C8
-    s::sob81::Leaves101,                                        // 0x68C00101 .. 0x68C00102
-    s::sob81::Leaves103,                                        // 0x58C00103 .. 0x58C00104
-    s::sob81::Group105,                                         // 0x68C00105 .. 0x58C0010A
-    s::sob81::Group10B,                                         // 0x68C0010B .. 0x58C00110
-    s::sob81::Group111,                                         // 0x68C00111 .. 0x58C00116
-    s::sob81::Leaves117,                                        // 0x58C00117 .. 0x58C0011B
-    s::sob81::Group11C,                                         // 0x68C0011C .. 0x58C00121
-};
+// Both elements alike.
+constexpr RunList<18> SubObjectBlock81 =
+    two_eight::SubObjectBlock81With("0, 0, 255, 0",                           // 0x68C00601 .. 0x68C00604
+                                    "0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0",  // 0x58C00128 .. 0x58C00134
+                                    "0, 0, 0, 0",                             // 0x68C00135 .. 0x68C00138
+                                    "0, 0, 0, 0, 1, 0, 1, 2");                // 0x58C00139 .. 0x58C00140
 
 // Element 0 writes "20" where element 1 writes "2". It looks like a slip, but
 // it is the value this class has always been given: keep it.
 constexpr ValueOverride SubObjectBlock81Elements[] = {
-    {0, s::PositionOf(Role::SubObjectBlock81, 0x58C00103), "20"},
-};
-
-constexpr ValueRun FindReferenceSettings[] = {
-    // First block, 0x48 .. 0xFC.
-    s::frs::Group048,                  // 0x68C00048 .. 0x58C0004D
-    {0x58C0004E, 5, "1, 0, 1, 1, 1"},  // 0x58C0004E .. 0x58C00052
-    {0x58C00059, 5, "1, 0, 1, 1, 1"},  // 0x58C00059 .. 0x58C0005D
-    s::frs::Leaves05E,                 // 0x58C0005E .. 0x58C00062
-    s::frs::Group063,                  // 0x68C00063 .. 0x58C00068
-    s::frs::Group069,                  // 0x68C00069 .. 0x58C0006E
-    s::frs::Leaves06F,                 // 0x58C0006F .. 0x58C00073
-    s::frs::Group080,                  // 0x68C00080 .. 0x58C00085
-    s::frs::Leaves08B,                 // 0x58C0008B .. 0x58C0008F
-    {0x58C00086, 5, "1, 0, 1, 1, 1"},  // 0x58C00086 .. 0x58C0008A
-    s::frs::Group090,                  // 0x68C00090 .. 0x58C00095
-    s::frs::Group096,                  // 0x68C00096 .. 0x58C0009B
-    s::frs::Leaves09C,                 // 0x58C0009C .. 0x58C000A0
-    s::frs::Group0AD,                  // 0x68C000AD .. 0x58C000B2
-    {0x58C000B3, 5, "1, 0, 1, 1, 1"},  // 0x58C000B3 .. 0x58C000B7
-    s::frs::Leaves0B9,                 // 0x58C000B9 .. 0x58C000BD
-    s::frs::Group0BF,                  // 0x68C000BF .. 0x58C000C4
-    s::frs::Group0C5,                  // 0x68C000C5 .. 0x58C000CA
-    s::frs::Leaves0CB,                 // 0x58C000CB .. 0x58C000CF
-    s::frs::Leaves0D0,                 // 0x58C000D0 .. 0x58C000D4
-    s::frs::Group0E1,                  // 0x68C000E1 .. 0x58C000E6
-    {0x58C000E7, 5, "1, 0, 1, 1, 1"},  // 0x58C000E7 .. 0x58C000EB
-    s::frs::Leaves0EC,                 // 0x58C000EC .. 0x58C000F0
-    s::frs::Group0F1,                  // 0x68C000F1 .. 0x58C000F6
-    s::frs::Group0F7,                  // 0x68C000F7 .. 0x58C000FC
-    // Second block, 0x13D .. 0x193.
-    s::frs::Group13D,
-    s::frs::Group143,
-    s::frs::Group149,
-    s::frs::Group14F,
-    s::frs::Group155,
-    s::frs::Group15B,
-    s::frs::Group161,
-    s::frs::Group167,
-    s::frs::Group16D,
-    s::frs::Group173,
-    s::frs::Group179,
-    s::frs::Leaves17F,
-    s::frs::Group184,
-    s::frs::Leaves18A,
+    {0, PositionOf(Role::SubObjectBlock81, 0x58C00103), "20"},
 };
 
 }  // namespace
@@ -107,12 +32,12 @@ extern constexpr ClassTable Version5Table_FE7FC4BB = {
     2,
     7,
     {
-        Values(s::Root),
-        Values(SubObjectBlock31),
+        Values(common::Root),
+        Values(common::SubObjectBlock31),
         Values(SubObjectBlock81, SubObjectBlock81Elements),
-        Values(FindReferenceSettings),
-        Values(s::SubObjectBlock15),
-        Values(s::SynchronizationSettings),
+        Values(common::FindReferenceSettings),
+        Values(common::SubObjectBlock15),
+        Values(common::SynchronizationSettings),
     },
 };
 
@@ -121,14 +46,14 @@ constexpr const ClassTable& T = Version5Table_FE7FC4BB;
 static_assert(IsWellFormed(T));
 static_assert(RowCount(T) == 781);
 // Rows per role, counting the name row as row 1.
-static_assert(s::FirstRowOf(T, Role::RootBlock) == 2 && s::LastRowOf(T, Role::RootBlock) == 70);
-static_assert(s::FirstRowOf(T, Role::SubObjectBlock31) == 71 && s::RowsOf(T, Role::SubObjectBlock31) == 62);
-static_assert(s::FirstRowOf(T, Role::SubObjectBlock81) == 133 && s::RowsOf(T, Role::SubObjectBlock81) == 162);
-static_assert(s::FirstRowOf(T, Role::FindReferenceSettings) == 295 &&
-              s::RowsOf(T, Role::FindReferenceSettings) == 448);
-static_assert(s::FirstRowOf(T, Role::SubObjectBlock15) == 743 && s::RowsOf(T, Role::SubObjectBlock15) == 30);
-static_assert(s::FirstRowOf(T, Role::SynchronizationSettings) == 773 &&
-              s::LastRowOf(T, Role::SynchronizationSettings) == 781);
+static_assert(FirstRowOf(T, Role::RootBlock) == 2 && LastRowOf(T, Role::RootBlock) == 70);
+static_assert(FirstRowOf(T, Role::SubObjectBlock31) == 71 && RowsOf(T, Role::SubObjectBlock31) == 62);
+static_assert(FirstRowOf(T, Role::SubObjectBlock81) == 133 && RowsOf(T, Role::SubObjectBlock81) == 162);
+static_assert(FirstRowOf(T, Role::FindReferenceSettings) == 295 &&
+              RowsOf(T, Role::FindReferenceSettings) == 448);
+static_assert(FirstRowOf(T, Role::SubObjectBlock15) == 743 && RowsOf(T, Role::SubObjectBlock15) == 30);
+static_assert(FirstRowOf(T, Role::SynchronizationSettings) == 773 &&
+              LastRowOf(T, Role::SynchronizationSettings) == 781);
 }  // namespace
 
 }  // namespace tables

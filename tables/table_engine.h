@@ -195,6 +195,22 @@ constexpr RoleValues Values(const ValueRun (&runs)[R], const ValueOverride (&ove
   return RoleValues{runs, static_cast<uint16_t>(R), overrides, static_cast<uint16_t>(O)};
 }
 
+// A role's runs held by value, for a list that a function fills in: runs that
+// several classes share, with the few lines in which they differ passed in.
+template <size_t R>
+struct RunList {
+  ValueRun runs[R];
+};
+
+template <size_t R>
+constexpr RoleValues Values(const RunList<R>& list) {
+  return Values(list.runs);
+}
+template <size_t R, size_t O>
+constexpr RoleValues Values(const RunList<R>& list, const ValueOverride (&overrides)[O]) {
+  return Values(list.runs, overrides);
+}
+
 // The longest value token, without its terminating NUL.
 constexpr size_t MaxValueTextLength = 23;
 
@@ -292,15 +308,38 @@ constexpr bool IsWellFormed(const ClassTable& table) {
   return true;
 }
 
+// The rows of one role in a table.
+constexpr uint32_t RowsOf(const ClassTable& table, Role role) {
+  return ElementsOf(table, role) * LeafCount(LeafListOf(role));
+}
+
 // The number of attribute paths a table applies, the name row included:
 // 79 + 351 N for a full table, 69 + 336 N for a cleared one.
 constexpr uint32_t RowCount(const ClassTable& table) {
   uint32_t rows = table.form == TableForm::Full ? 1 : 0;
-  for (size_t r = 0; r < RoleCount; ++r) {
-    const Role role = static_cast<Role>(r);
-    rows += ElementsOf(table, role) * LeafCount(LeafListOf(role));
-  }
+  for (size_t r = 0; r < RoleCount; ++r) rows += RowsOf(table, static_cast<Role>(r));
   return rows;
+}
+
+// The number of a role's first and last row, counting the name row of a full
+// table as row 1.
+constexpr uint32_t FirstRowOf(const ClassTable& table, Role role) {
+  uint32_t row = table.form == TableForm::Full ? 2 : 1;
+  for (size_t r = 0; r < RoleIndex(role); ++r) row += RowsOf(table, static_cast<Role>(r));
+  return row;
+}
+constexpr uint32_t LastRowOf(const ClassTable& table, Role role) {
+  return FirstRowOf(table, role) + RowsOf(table, role) - 1;
+}
+
+// The position (from 1) of `leafId` in the leaf list of `role`; 0 when the list
+// does not hold it, which IsWellFormed rejects in an override.
+constexpr uint16_t PositionOf(Role role, uint32_t leafId) {
+  const LeafList list = LeafListOf(role);
+  const uint16_t count = LeafCount(list);
+  for (uint16_t p = 1; p <= count; ++p)
+    if (LeafIdAt(list, p) == leafId) return p;
+  return 0;
 }
 
 // ---------------------------------------------------------------- the row generator

@@ -5,6 +5,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       records[i].kind =
           in.ConsumeBool() ? kKinds[in.ConsumeIntegralInRange<size_t>(0, 5)] : in.ConsumeIntegral<uint32_t>();
       texts[i] = in.ConsumeRandomLengthString(48);
+      // An element index from 2^16 up to the largest the walk accepts asks
+      // the allocator for up to 32 GB of entries here (on the 32-bit module
+      // the size check or the allocator refuses it, both handled): such
+      // indices are cut to 65535, and the ends of the range stay as they are.
+      if (records[i].kind == AttributeKind::Element) {
+        const long long index = std::strtoll(texts[i].c_str(), nullptr, 10);
+        if (index > 65535 && index < 4294967295LL) texts[i] = "65535";
+      }
       records[i].valueText = texts[i].c_str();
     }
     ApplyAttributePath(host.Object(motion), records.data(), count);

@@ -554,6 +554,12 @@ Scenario ParseScenario(const std::string& file, const std::string& text, const s
     if (words != std::string::npos) what = what.substr(words + 2);
     throw ScenarioError(file + ": " + LineAndColumn(text, e.byte == 0 ? 0 : e.byte - 1) +
                         ": expected well-formed JSON (" + what + ")");
+  } catch (const Json::out_of_range& e) {
+    // A number beyond any type ("1E999") is refused as a whole too, not thrown on.
+    std::string what = e.what();
+    const size_t words = what.find("] ");
+    if (words != std::string::npos) what = what.substr(words + 2);
+    throw ScenarioError(file + ": the text: expected numbers within range (" + what + ")");
   }
   r.Object(j, "the top level");
   r.OnlyKeys(j, "", {"machine", "driver", "configuration"});

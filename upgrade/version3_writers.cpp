@@ -11,9 +11,6 @@ using tables::ReferenceLayoutA;
 using tables::ReferenceLayoutB;
 using tables::Role;
 
-constexpr uint32_t Integer = AttributeKind::Integer;
-constexpr uint32_t Float = AttributeKind::Float;
-
 // ---------------------------------------------------------------- the version-3 leaf set
 
 // The 16 leaves that every version-3 writer writes together, in this order,
@@ -59,6 +56,13 @@ constexpr void AddVersion3LeafSet(WriterRowBuilder<N>& rows, uint32_t reference,
     rows.Add(reference, element, leaf.leaf, KindByType(leaf.leaf), leaf.values[column]);
 }
 
+// The leaf set on elements 0 to elements-1, in turn, all from one column.
+template <uint32_t N>
+constexpr void AddVersion3LeafSets(WriterRowBuilder<N>& rows, uint32_t reference, uint32_t elements,
+                                   Version3Column column) {
+  for (uint32_t e = 0; e < elements; ++e) AddVersion3LeafSet(rows, reference, e, column);
+}
+
 // ---------------------------------------------------------------- the version-4 leaf set
 
 // The 30 leaves of ApplyVersion4Defaults_178A75BF, the same on every element.
@@ -81,13 +85,13 @@ constexpr bool Version4LeavesAreSubObjectBlock81Leaves() {
   const tables::LeafList block81 = tables::LeafListOf(Role::SubObjectBlock81);
   uint16_t position = 17;
   for (const WriterLeaf& leaf : Version4LeafSet) {
-    if (tables::LeafIdAt(block81, position) != leaf.leaf || leaf.kind != KindByType(leaf.leaf)) return false;
+    if (tables::LeafIdAt(block81, position) != leaf.leaf) return false;
     position = static_cast<uint16_t>(position == 22 ? 47 : position + 1);
   }
   return position == 71;
 }
 static_assert(sizeof Version4LeafSet / sizeof Version4LeafSet[0] == 30 &&
-              Version4LeavesAreSubObjectBlock81Leaves());
+              Version4LeavesAreSubObjectBlock81Leaves() && KindsFollowTypes(Version4LeafSet));
 
 // ---------------------------------------------------------------- the writers' rows
 
@@ -102,15 +106,22 @@ constexpr uint32_t Block81A = ReferenceLayoutA[Role::SubObjectBlock81];
 constexpr uint32_t Block81B = ReferenceLayoutB[Role::SubObjectBlock81];
 static_assert(Block81A == AttrSettingsRef15 && Block81B == AttrSettingsRef14);
 
+// The rows that follow the leaf sets in the two full writers: 0x58C0008A and
+// 0x58C0008C, element by element, then 0x68C00095 on every element.
+template <uint32_t N>
+constexpr void AddVersion3Closing(WriterRowBuilder<N>& rows, uint32_t reference, uint32_t elements) {
+  for (uint32_t e = 0; e < elements; ++e) {
+    rows.Add(reference, e, Leaf8ASet);
+    rows.Add(reference, e, Leaf8CSet);
+  }
+  rows.AddToElements(reference, elements, Leaf95Set);
+}
+
 constexpr auto BuildVersion3_178A75BF() {
   WriterRowBuilder<Version3RowCount_178A75BF> rows;
   rows.Add(Block81A, 0, PluginMarkSet);
-  for (uint32_t e = 0; e < 4; ++e) AddVersion3LeafSet(rows, Block81A, e, Column178A75BF);
-  for (uint32_t e = 0; e < 4; ++e) {
-    rows.Add(Block81A, e, Leaf8ASet);
-    rows.Add(Block81A, e, Leaf8CSet);
-  }
-  for (uint32_t e = 0; e < 4; ++e) rows.Add(Block81A, e, Leaf95Set);
+  AddVersion3LeafSets(rows, Block81A, 4, Column178A75BF);
+  AddVersion3Closing(rows, Block81A, 4);
   return rows;
 }
 
@@ -124,34 +135,30 @@ constexpr auto BuildVersion3_3C6D2099() {
   for (uint32_t e = 0; e < 6; ++e)
     AddVersion3LeafSet(rows, AttrSettingsRef15, e,
                        e == 0 || e == 2 ? Column3C6D2099Even : Column3C6D2099Other);
-  for (uint32_t e = 0; e < 6; ++e) {
-    rows.Add(AttrSettingsRef15, e, Leaf8ASet);
-    rows.Add(AttrSettingsRef15, e, Leaf8CSet);
-  }
-  for (uint32_t e = 0; e < 6; ++e) rows.Add(AttrSettingsRef15, e, Leaf95Set);
+  AddVersion3Closing(rows, AttrSettingsRef15, 6);
   return rows;
 }
 
 constexpr auto BuildVersion3_6A50E97E() {
   WriterRowBuilder<Version3RowCount_6A50E97E> rows;
   rows.Add(AttrSettingsRef17, 1, PluginMarkSet);
-  for (uint32_t e = 0; e < 4; ++e) AddVersion3LeafSet(rows, Block81B, e, ColumnCleared);
+  AddVersion3LeafSets(rows, Block81B, 4, ColumnCleared);
   return rows;
 }
 
 constexpr auto BuildVersion3_D2CBE151() {
   WriterRowBuilder<Version3RowCount_D2CBE151> rows;
-  for (uint32_t e = 0; e < 4; ++e) rows.Add(Block81B, e, Leaf8DSet);
+  rows.AddToElements(Block81B, 4, Leaf8DSet);
   rows.Add(Block81B, 1, PluginMarkSet);
   rows.Add(Block81B, 2, PluginMarkSet);
-  for (uint32_t e = 0; e < 4; ++e) AddVersion3LeafSet(rows, Block81B, e, ColumnCleared);
+  AddVersion3LeafSets(rows, Block81B, 4, ColumnCleared);
   return rows;
 }
 
 constexpr auto BuildVersion3_E4FB42BC() {
   WriterRowBuilder<Version3RowCount_E4FB42BC> rows;
-  for (uint32_t e = 0; e < 4; ++e) rows.Add(Block81A, e, Leaf8DSet);
-  for (uint32_t e = 0; e < 4; ++e) AddVersion3LeafSet(rows, Block81A, e, ColumnCleared);
+  rows.AddToElements(Block81A, 4, Leaf8DSet);
+  AddVersion3LeafSets(rows, Block81A, 4, ColumnCleared);
   return rows;
 }
 

@@ -11,9 +11,6 @@ using tables::ReferenceLayoutA;
 using tables::ReferenceLayoutB;
 using tables::Role;
 
-constexpr uint32_t Integer = AttributeKind::Integer;
-constexpr uint32_t Float = AttributeKind::Float;
-
 // On every element of SubObjectBlock31, in both writers.
 constexpr WriterLeaf Leaf12Set = {0x68C00012, Float, "16"};
 
@@ -40,20 +37,15 @@ constexpr WriterLeaf Version7SecondBlock[] = {
 };
 
 // The second block's kinds are those of its leaves' types.
-constexpr bool KindsFollowTypes(const WriterLeaf* leaves, size_t count) {
-  for (size_t i = 0; i < count; ++i)
-    if (leaves[i].kind != KindByType(leaves[i].leaf)) return false;
-  return true;
-}
 static_assert(sizeof Version7FirstBlock / sizeof Version7FirstBlock[0] == 12);
 static_assert(sizeof Version7SecondBlock / sizeof Version7SecondBlock[0] == 18);
-static_assert(KindsFollowTypes(Version7SecondBlock, 18));
+static_assert(KindsFollowTypes(Version7SecondBlock));
 
 constexpr auto BuildVersion7_178A75BF() {
   WriterRowBuilder<Version7RowCount_178A75BF> rows;
   constexpr uint32_t block31 = ReferenceLayoutA[Role::SubObjectBlock31];
   static_assert(block31 == AttrSettingsRef14);
-  for (uint32_t e = 0; e < 4; ++e) rows.Add(block31, e, Leaf12Set);
+  rows.AddToElements(block31, 4, Leaf12Set);
   return rows;
 }
 

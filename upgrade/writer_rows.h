@@ -57,11 +57,23 @@ struct WriterLeaf {
   const char* value;
 };
 
+// The two kinds that the writers' leaf sets give, by short names.
+constexpr uint32_t Integer = AttributeKind::Integer;
+constexpr uint32_t Float = AttributeKind::Float;
+
 // The kind of a writer's set record by the leaf's type: Integer for U32 and
 // the I32 flag, Float for F64. Writers whose kinds depart from it give theirs.
 constexpr uint32_t KindByType(uint32_t leaf) {
   return tables::TypeOf(leaf) == tables::TypeI32 ? AttributeKind::Integer
                                                  : tables::KindForType(tables::TypeOf(leaf));
+}
+
+// Whether every leaf of a set carries the kind of its type.
+template <size_t N>
+constexpr bool KindsFollowTypes(const WriterLeaf (&leaves)[N]) {
+  for (const WriterLeaf& leaf : leaves)
+    if (leaf.kind != KindByType(leaf.leaf)) return false;
+  return true;
 }
 
 // The element index texts, "0" to "7".
@@ -89,6 +101,10 @@ class WriterRowBuilder {
   template <size_t N>
   constexpr void AddAll(uint32_t reference, uint32_t element, const WriterLeaf (&leaves)[N]) {
     for (const WriterLeaf& leaf : leaves) Add(reference, element, leaf);
+  }
+  // One leaf on elements 0 to elements-1, in turn.
+  constexpr void AddToElements(uint32_t reference, uint32_t elements, const WriterLeaf& leaf) {
+    for (uint32_t e = 0; e < elements; ++e) Add(reference, e, leaf);
   }
 
   constexpr bool complete() const { return !broken_ && size_ == Capacity; }

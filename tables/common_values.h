@@ -93,6 +93,25 @@ inline constexpr ValueRun SynchronizationSettings[] = {
     {0x58C00018, 1, "1"},             // 9
 };
 
+// A full table whose roles are all the common lists but SubObjectBlock81.
+constexpr ClassTable FullTableWith(const ReferenceLayout& layout, uint32_t elementCount, uint32_t syncVariant,
+                                   RoleValues subObjectBlock81) {
+  return ClassTable{
+      TableForm::Full,
+      &layout,
+      elementCount,
+      syncVariant,
+      {
+          Values(Root),
+          Values(SubObjectBlock31),
+          subObjectBlock81,
+          Values(FindReferenceSettings),
+          Values(SubObjectBlock15),
+          Values(SynchronizationSettings),
+      },
+  };
+}
+
 }  // namespace common
 }  // namespace tables
 }  // namespace vestoq

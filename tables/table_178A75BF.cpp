@@ -37,20 +37,9 @@ constexpr ValueOverride SubObjectBlock81Elements[] = {
 
 }  // namespace
 
-extern constexpr ClassTable Version5Table_178A75BF = {
-    TableForm::Full,
-    &ReferenceLayoutA,
-    4,
-    2,
-    {
-        Values(common::Root),
-        Values(common::SubObjectBlock31),
-        Values(SubObjectBlock81, SubObjectBlock81Elements),
-        Values(common::FindReferenceSettings),
-        Values(common::SubObjectBlock15),
-        Values(common::SynchronizationSettings),
-    },
-};
+// ReferenceLayoutA, four elements, AddSynchronizationSettings variant 2.
+extern constexpr ClassTable Version5Table_178A75BF =
+    common::FullTableWith(ReferenceLayoutA, 4, 2, Values(SubObjectBlock81, SubObjectBlock81Elements));
 
 static_assert(IsWellFormed(Version5Table_178A75BF));
 static_assert(RowCount(Version5Table_178A75BF) == 1483);

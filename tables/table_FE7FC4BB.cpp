@@ -26,20 +26,9 @@ constexpr ValueOverride SubObjectBlock81Elements[] = {
 
 }  // namespace
 
-extern constexpr ClassTable Version5Table_FE7FC4BB = {
-    TableForm::Full,
-    &ReferenceLayoutB,
-    2,
-    7,
-    {
-        Values(common::Root),
-        Values(common::SubObjectBlock31),
-        Values(SubObjectBlock81, SubObjectBlock81Elements),
-        Values(common::FindReferenceSettings),
-        Values(common::SubObjectBlock15),
-        Values(common::SynchronizationSettings),
-    },
-};
+// ReferenceLayoutB, two elements, AddSynchronizationSettings variant 7.
+extern constexpr ClassTable Version5Table_FE7FC4BB =
+    common::FullTableWith(ReferenceLayoutB, 2, 7, Values(SubObjectBlock81, SubObjectBlock81Elements));
 
 namespace {
 constexpr const ClassTable& T = Version5Table_FE7FC4BB;

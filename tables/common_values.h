@@ -8,6 +8,9 @@
 //   SubObjectBlock15         every full table
 //   SynchronizationSettings  every full table
 //
+// FullTableWith makes a full table of them all but SubObjectBlock81, as the
+// tables of 178A75BF and FE7FC4BB are.
+//
 // Each line: the first leaf, the number of leaves, and the texts used in turn
 // over them. A BoundedValueGroup reads value, lower bound, upper bound, second
 // value, flag, code.

@@ -312,7 +312,7 @@ class SweepTable {
   }
   std::string Text() const {
     std::string text =
-        "| method | fixture | host calls | points transient | points persistent | results not specified |\n"
+        "| method | fixture | calls | points transient | points persistent | results not specified |\n"
         "|---|---|---|---|---|---|\n";
     for (const std::string& key : order_) {
       const TableRow& r = rows_.at(key);

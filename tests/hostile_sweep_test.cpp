@@ -467,6 +467,37 @@ TEST_P(HostCallSweep, EveryFailurePoint) {
 
 INSTANTIATE_TEST_SUITE_P(Methods, HostCallSweep, ::testing::ValuesIn(Params()), ParamName);
 
+// The sweep itself catches what it is there for: a method that hands a host
+// failure on unchanged, and one that leaks the class interface when reading
+// the class's id fails.
+TEST(HostCallSweepControl, FindsAPassedOnFailureAndALeak) {
+  const MethodCase faulty = {"faulty",
+                             "a motion object",
+                             {},
+                             [](World& w) { w.ids["object"] = w.Named(MotionClass_178A75BF, u"Axis"); },
+                             [](World& w) {
+                               IquvClass* objectClass = nullptr;
+                               const HRESULT hr = w.Object("object")->GetClass(&objectClass);
+                               if (FAILED(hr)) return hr;  // should have been E_FAIL
+                               GUID id{};
+                               if (FAILED(objectClass->GetID(&id))) return E_FAIL;  // objectClass leaks
+                               objectClass->Release();
+                               return S_OK;
+                             },
+                             S_OK,
+                             kFail};
+  for (Mode mode : {Mode::Transient, Mode::Persistent}) {
+    SCOPED_TRACE(ModeName(mode));
+    const SweepOutcome outcome = RunHostSweep(faulty, mode, 0, 1);
+    EXPECT_EQ(outcome.tried, 2u);
+    ASSERT_EQ(outcome.deviations.size(), 1u) << Join(outcome.deviations);
+    EXPECT_NE(outcome.deviations[0].find("IquvObject::GetClass"), std::string::npos) << outcome.deviations[0];
+    EXPECT_NE(outcome.deviations[0].find(Hex(kInjectedFailure)), std::string::npos) << outcome.deviations[0];
+    ASSERT_FALSE(outcome.problems.empty());
+    EXPECT_NE(outcome.problems[0].find("IquvClass::GetID"), std::string::npos) << Join(outcome.problems);
+  }
+}
+
 ::testing::Environment* const kTable = ::testing::AddGlobalTestEnvironment(new TableEnvironment);
 
 }  // namespace

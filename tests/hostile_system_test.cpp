@@ -356,6 +356,9 @@ TEST_P(SystemSweep, EveryFailurePoint) {
     calls.push_back(CountedSources()[i].plan().Calls() - before[i]);
   const std::vector<ItemFault> items = ItemFaults(marks);
   SweepOutcome transient, persistent;
+  // The table's call column counts the calls of the counted services here.
+  for (uint32_t n : calls) transient.calls += n;
+  persistent.calls = transient.calls;
   if (cleanHr != c.clean) transient.deviations.push_back("no fault: " + Hex(cleanHr));
   CheckAfterRun(w, "no fault", false, "", transient.problems);
 

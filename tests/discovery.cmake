@@ -16,3 +16,6 @@ vestoq_add_test(NAME discovery_motion_test
 vestoq_add_test(NAME discovery_sweep_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/discovery_sweep_test.cpp
   LIBS ${VESTOQ_DISCOVERY_TEST_LIBS})
+vestoq_add_test(NAME discovery_call_order_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/discovery_call_order_test.cpp
+  LIBS ${VESTOQ_DISCOVERY_TEST_LIBS})

@@ -40,12 +40,14 @@ struct FakeSlot {
   uint32_t excluded = 0;
   // BoardInfoStatus: 0 with result 0 makes the slot used.
   int32_t statusResult = 0;
+  bool statusWrites = true;
   uint32_t status = 1;
   int32_t typeResult = 0;
   uint32_t type = 0;
   int32_t identityResult = 0;
   uint32_t identity = 0;
   int32_t childResult = 0;
+  bool childWrites = true;
   uint32_t childValue = 0;
   // The name call: copies `name` (cut to the size given, with its NUL), or with
   // `nameUnterminated` fills the whole buffer with `name` repeated, no NUL.
@@ -92,7 +94,7 @@ inline int32_t WINAPI FakeInfo(uint32_t slot, uint32_t code, uint32_t* value) {
       if (s.excludedWrites) *value = s.excluded;
       return s.excludedResult;
     case BoardInfoStatus:
-      *value = s.status;
+      if (s.statusWrites) *value = s.status;
       return s.statusResult;
     case BoardInfoType:
       *value = s.type;
@@ -104,7 +106,7 @@ inline int32_t WINAPI FakeInfo(uint32_t slot, uint32_t code, uint32_t* value) {
         *value = 0xDEADBEEF;  // a failed call may leave anything behind
       return s.identityResult;
     case BoardInfoChildValue:
-      *value = s.childValue;
+      if (s.childWrites) *value = s.childValue;
       return s.childResult;
     default:
       return 1;

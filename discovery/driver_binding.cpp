@@ -52,12 +52,21 @@ Fn Lookup(HMODULE module, const char* name) {
 
 }  // namespace
 
-DriverBinding::~DriverBinding() {
+DriverBinding::~DriverBinding() { Unbind(); }
+
+void DriverBinding::Unbind() {
   if (module_) plat::FreeLibrary(module_);
+  module_ = nullptr;
+  complete_ = false;
+  refresh_ = nullptr;
+  info_ = nullptr;
+  name_ = nullptr;
+  virtual_ = nullptr;
 }
 
 bool DriverBinding::Bind() {
-  if (module_) return true;
+  if (complete_) return true;
+  Unbind();  // a library held for a refresh that never came
   HMODULE module = LoadFromSystemDirectory();
   if (!module) module = LoadFromExecutableDirectory();
   if (!module) return false;
@@ -65,28 +74,35 @@ bool DriverBinding::Bind() {
   auto info = Lookup<plat::KntrGetMotionBoardInfoFn>(module, plat::KntrGetMotionBoardInfoName);
   auto name = Lookup<plat::KntrGetMotionBoardNameFn>(module, plat::KntrGetMotionBoardNameName);
   auto isVirtual = Lookup<plat::KntrIsBoardVirtualFn>(module, plat::KntrIsBoardVirtualName);
-  if (!refresh || !info || !name || !isVirtual) {
+  if (!refresh) {
     plat::FreeLibrary(module);
     return false;
   }
   module_ = module;
   refresh_ = refresh;
+  if (!info || !name || !isVirtual) return false;  // held for the refresh alone
   info_ = info;
   name_ = name;
   virtual_ = isVirtual;
+  complete_ = true;
   return true;
 }
 
-int32_t DriverBinding::RefreshResourceList() const { return module_ ? refresh_() : NotBound; }
+int32_t DriverBinding::RefreshResourceList() {
+  if (!refresh_) return NotBound;
+  const int32_t result = refresh_();
+  if (!complete_) Unbind();
+  return result;
+}
 
 int32_t DriverBinding::GetMotionBoardInfo(uint32_t slot, uint32_t code, uint32_t* value) const {
-  return module_ ? info_(slot, code, value) : NotBound;
+  return complete_ ? info_(slot, code, value) : NotBound;
 }
 
 int32_t DriverBinding::GetMotionBoardName(uint32_t slot, char* name, uint32_t* size) const {
-  return module_ ? name_(slot, name, size) : NotBound;
+  return complete_ ? name_(slot, name, size) : NotBound;
 }
 
-int32_t DriverBinding::IsBoardVirtual(uint32_t slot) const { return module_ ? virtual_(slot) : 0; }
+int32_t DriverBinding::IsBoardVirtual(uint32_t slot) const { return complete_ ? virtual_(slot) : 0; }
 
 }  // namespace vestoq

@@ -26,22 +26,27 @@ class DriverBindingTest : public ExpertTest {
   }
 };
 
+// Without the library or one of its operations the scan stops at its first
+// driver call. The refresh still runs when the library has it, and the library
+// is let go after it; every call tries the binding again.
 TEST_F(DriverBindingTest, UnreachableDriverStopsTheScanBeforeAnyChange) {
   struct Case {
     const char* what;
     bool installed;
     const char* missing;
+    bool refreshes;
   };
   const Case cases[] = {
-      {"no library", false, ""},
-      {"no refresh operation", true, plat::KntrRefreshResourceListName},
-      {"no board information", true, plat::KntrGetMotionBoardInfoName},
-      {"no board name", true, plat::KntrGetMotionBoardNameName},
-      {"no virtual test", true, plat::KntrIsBoardVirtualName},
+      {"no library", false, "", false},
+      {"no refresh operation", true, plat::KntrRefreshResourceListName, false},
+      {"no board information", true, plat::KntrGetMotionBoardInfoName, true},
+      {"no board name", true, plat::KntrGetMotionBoardNameName, true},
+      {"no virtual test", true, plat::KntrIsBoardVirtualName, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Fresh({}, false);
+    const std::string path = DriverPathIn(sim::modules::SystemDirectory());
     if (c.installed) InstallDriver(sim::modules::SystemDirectory(), c.missing);
     const GUID marked = host().Create(BoardClass_AB745077);
     host().Set(marked, AttrPluginMark, 1u);
@@ -50,18 +55,47 @@ TEST_F(DriverBindingTest, UnreachableDriverStopsTheScanBeforeAnyChange) {
     PlugBoard(1, 3, 1);
 
     EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
-    EXPECT_EQ(Driver().refreshCalls, 0u);
+    EXPECT_EQ(Driver().refreshCalls, c.refreshes ? 1u : 0u);
     EXPECT_EQ(Driver().infoCalls, 0u);
     EXPECT_EQ(BoardObjects(host()), std::vector<GUID>{marked});  // nothing created or removed
     EXPECT_EQ(host().U32(marked, AttrBoardPresent), 0u);         // cleared, as by any scan that stops
     EXPECT_FALSE(expert_->driver().bound());
-    EXPECT_EQ(sim::modules::References(DriverPathIn(sim::modules::SystemDirectory())), 0u);
+    EXPECT_EQ(sim::modules::References(path), 0u);
 
-    // The rescan notification answers the same.
+    // The rescan notification answers the same, and tries the library again.
     ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
     EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(E_FAIL));
+    EXPECT_EQ(Driver().refreshCalls, c.refreshes ? 2u : 0u);
+    EXPECT_EQ(Driver().infoCalls, 0u);
+    EXPECT_FALSE(expert_->driver().bound());
+    EXPECT_EQ(sim::modules::LoadCount(path), c.installed ? 2u : 0u);
+    EXPECT_EQ(sim::modules::FreeCount(path), sim::modules::LoadCount(path));
+    EXPECT_EQ(sim::modules::References(path), 0u);
     EXPECT_TRUE(EveryLoadByFullPath());
   }
+}
+
+// A library whose missing operation turns up later is bound then, and held
+// from there on; nothing of the earlier tries is left behind.
+TEST_F(DriverBindingTest, LibraryMissingAnOperationIsBoundOnceItHasThemAll) {
+  const std::string path = DriverPathIn(sim::modules::SystemDirectory());
+  InstallDriver(sim::modules::SystemDirectory(), plat::KntrIsBoardVirtualName);
+  PlugBoard(1, 3, 1);
+  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_EQ(sim::modules::References(path), 0u);
+
+  sim::modules::Remove(path);
+  InstallDriver(sim::modules::SystemDirectory());
+  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_TRUE(expert_->driver().bound());
+  EXPECT_EQ(Driver().refreshCalls, 2u);
+  EXPECT_EQ(BoardObjects(host()).size(), 1u);
+  EXPECT_EQ(sim::modules::References(path), 1u);
+  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(sim::modules::References(path), 1u);  // kept, not loaded again
+
+  DropExpert();
+  EXPECT_EQ(sim::modules::References(path), 0u);
 }
 
 TEST_F(DriverBindingTest, BoundOnALaterCallAndKeptUntilTheExpertGoes) {

@@ -26,6 +26,9 @@ int64_t ReadIndex(const char* text) {
   return negative ? -value : value;
 }
 
+// The entries an Element step reads without taking memory from the heap.
+constexpr uint32_t kElementRoom = 8;
+
 // Follows element `index` of reference array `attribute` on *current. On
 // success *current is released and replaced by the element.
 HRESULT StepToElement(IquvObject** current, uint32_t attribute, const char* indexText) {
@@ -35,8 +38,12 @@ HRESULT StepToElement(IquvObject** current, uint32_t attribute, const char* inde
   const uint32_t capacity = static_cast<uint32_t>(index) + 1;
   if (capacity > SIZE_MAX / sizeof(IquvObject*)) return E_INVALIDARG;
 
-  // The overflows are ruled out above: a failure here is missing memory.
-  HandedOutArray entries;
+  // The element indices of the default tables are below eight: their arrays
+  // fit in this room and a walk needs no heap; a larger index takes the array
+  // from the heap. The overflows are ruled out above: a failure here is
+  // missing memory.
+  IquvObject* room[kElementRoom];
+  HandedOutArray entries(room, kElementRoom);
   if (!entries.Allocate(capacity)) return E_OUTOFMEMORY;
 
   uint32_t count = 0;

@@ -13,23 +13,30 @@ namespace vestoq {
 class HandedOutArray {
  public:
   HandedOutArray() = default;
+  // A holder that uses the caller's `room` of `roomSize` pointers for any
+  // capacity up to that, and the heap only above it. The room must outlive
+  // the holder.
+  HandedOutArray(IquvObject** room, uint32_t roomSize) : room_(room), roomSize_(room ? roomSize : 0) {}
   HandedOutArray(const HandedOutArray&) = delete;
   HandedOutArray& operator=(const HandedOutArray&) = delete;
   ~HandedOutArray() {
     Clear();
-    delete[] entries_;
+    Free();
   }
 
   // Room for `capacity` pointers, all NULL; false when the count's byte size
   // overflows or the memory cannot be had.
   bool Allocate(uint32_t capacity) {
     Clear();
-    delete[] entries_;
-    entries_ = nullptr;
-    capacity_ = 0;
+    Free();
     if (capacity == 0 || capacity > SIZE_MAX / sizeof(IquvObject*)) return false;
-    entries_ = new (std::nothrow) IquvObject*[capacity]();
-    if (!entries_) return false;
+    if (capacity <= roomSize_) {
+      for (uint32_t i = 0; i < capacity; ++i) room_[i] = nullptr;
+      entries_ = room_;
+    } else {
+      entries_ = new (std::nothrow) IquvObject*[capacity]();
+      if (!entries_) return false;
+    }
     capacity_ = capacity;
     return true;
   }
@@ -62,6 +69,14 @@ class HandedOutArray {
     filled_ = 0;
   }
 
+  void Free() {
+    if (entries_ != room_) delete[] entries_;
+    entries_ = nullptr;
+    capacity_ = 0;
+  }
+
+  IquvObject** room_ = nullptr;
+  uint32_t roomSize_ = 0;
   IquvObject** entries_ = nullptr;
   uint32_t capacity_ = 0;
   uint32_t filled_ = 0;

@@ -5,44 +5,28 @@ namespace vestoq {
 namespace tables {
 namespace {
 
-// Copies the token of `texts` that covers offset `offset` of its run into `out`.
-void CopyToken(const char* texts, uint16_t offset, char* out) {
-  const uint16_t tokens = detail::TokenCount(texts);
-  uint16_t wanted = static_cast<uint16_t>(offset % tokens);
-  const char* p = texts;
-  for (;;) {
-    while (detail::IsSeparator(*p)) ++p;
-    if (wanted == 0) break;
-    while (*p != '\0' && !detail::IsSeparator(*p)) ++p;
-    --wanted;
-  }
+// The first token of `texts`: past any leading separators.
+const char* FirstToken(const char* texts) {
+  while (detail::IsSeparator(*texts)) ++texts;
+  return texts;
+}
+
+// The token after the one at `token`, back to the first of `texts` after the
+// last: the tokens of a run are used in turn and repeated.
+const char* NextToken(const char* token, const char* texts) {
+  while (*token != '\0' && !detail::IsSeparator(*token)) ++token;
+  token = FirstToken(token);
+  return *token != '\0' ? token : FirstToken(texts);
+}
+
+// Copies the token at `token` into `out`, at most MaxValueTextLength characters.
+void CopyToken(const char* token, char* out) {
   size_t length = 0;
-  while (p[length] != '\0' && !detail::IsSeparator(p[length]) && length < MaxValueTextLength) {
-    out[length] = p[length];
+  while (token[length] != '\0' && !detail::IsSeparator(token[length]) && length < MaxValueTextLength) {
+    out[length] = token[length];
     ++length;
   }
   out[length] = '\0';
-}
-
-// The value text of one leaf of one element.
-void ValueText(const RoleValues& values, uint32_t element, uint16_t position, char* out) {
-  for (uint16_t i = 0; i < values.overrideCount; ++i) {
-    const ValueOverride& o = values.overrides[i];
-    if (o.element == element && o.position == position) {
-      CopyToken(o.text, 0, out);
-      return;
-    }
-  }
-  uint16_t start = 1;
-  for (uint16_t i = 0; i < values.runCount; ++i) {
-    const ValueRun& run = values.runs[i];
-    if (position < start + run.count) {
-      CopyToken(run.texts, static_cast<uint16_t>(position - start), out);
-      return;
-    }
-    start = static_cast<uint16_t>(start + run.count);
-  }
-  out[0] = '\0';  // unreachable for a well-formed table
 }
 
 // The role after `role` in row order, or false after the last.
@@ -54,6 +38,62 @@ bool NextRole(Role role, Role* next) {
 
 }  // namespace
 
+void RowGenerator::EnterRole(Role role) {
+  role_ = role;
+  element_ = 0;
+  leaves_ = LeafListOf(role);
+  leafCount_ = LeafCount(leaves_);
+  elementCount_ = ElementsOf(table_, role);
+  values_ = &table_.values[RoleIndex(role)];
+  StartElement();
+}
+
+// Puts both cursors on the first leaf of element_, and writes the records that
+// every row of the element shares.
+void RowGenerator::StartElement() {
+  position_ = 1;
+  leafRun_ = 0;
+  leafOffset_ = 0;
+  while (leafRun_ < leaves_.runCount && LeavesIn(leaves_.runs[leafRun_]) == 0) ++leafRun_;
+  valueRun_ = 0;
+  valueOffset_ = 0;
+  while (valueRun_ < values_->runCount && values_->runs[valueRun_].count == 0) ++valueRun_;
+  token_ = valueRun_ < values_->runCount ? FirstToken(values_->runs[valueRun_].texts) : nullptr;
+
+  elementHasOverrides_ = false;
+  for (uint16_t i = 0; i < values_->overrideCount; ++i)
+    if (values_->overrides[i].element == element_) elementHasOverrides_ = true;
+
+  if (role_ == Role::RootBlock) {
+    count_ = 1;
+    return;
+  }
+  index_[0] = static_cast<char>('0' + element_);
+  index_[1] = '\0';
+  records_[0] = {(*table_.layout)[role_], AttributeKind::Reference, ""};
+  records_[1] = {AttrElements, AttributeKind::Element, index_};
+  count_ = 3;
+}
+
+// Moves both cursors on by one leaf (position_ has already moved).
+void RowGenerator::StepToNextLeaf() {
+  if (leafRun_ < leaves_.runCount && ++leafOffset_ >= LeavesIn(leaves_.runs[leafRun_])) {
+    leafOffset_ = 0;
+    do ++leafRun_;
+    while (leafRun_ < leaves_.runCount && LeavesIn(leaves_.runs[leafRun_]) == 0);
+  }
+  if (valueRun_ >= values_->runCount) return;
+  const ValueRun* run = &values_->runs[valueRun_];
+  if (++valueOffset_ < run->count) {
+    token_ = NextToken(token_, run->texts);
+    return;
+  }
+  valueOffset_ = 0;
+  do ++valueRun_;
+  while (valueRun_ < values_->runCount && values_->runs[valueRun_].count == 0);
+  token_ = valueRun_ < values_->runCount ? FirstToken(values_->runs[valueRun_].texts) : nullptr;
+}
+
 bool RowGenerator::Advance() {
   if (!started_) {
     started_ = true;
@@ -64,52 +104,56 @@ bool RowGenerator::Advance() {
       position_ = 0;
       return true;
     }
-    role_ = Role::RootBlock;
-    position_ = 1;
+    EnterRole(Role::RootBlock);
     return true;
   }
   if (nameRow_) {
     nameRow_ = false;
-    role_ = Role::RootBlock;
-    position_ = 1;
+    EnterRole(Role::RootBlock);
     return true;
   }
-  if (++position_ <= LeafCount(LeafListOf(role_))) return true;
-  position_ = 1;
-  if (++element_ < ElementsOf(table_, role_)) return true;
-  element_ = 0;
+  if (++position_ <= leafCount_) {
+    StepToNextLeaf();
+    return true;
+  }
+  if (++element_ < elementCount_) {
+    StartElement();
+    return true;
+  }
   Role next = role_;
   while (NextRole(next, &next)) {
     if (ElementsOf(table_, next) > 0) {
-      role_ = next;
+      EnterRole(next);
       return true;
     }
   }
+  element_ = 0;
   return false;
 }
 
 void RowGenerator::Build() {
-  const ReferenceLayout& layout = *table_.layout;
   if (nameRow_) {
-    records_[0] = {layout[Role::FindReferenceSettings], AttributeKind::Reference, ""};
+    records_[0] = {(*table_.layout)[Role::FindReferenceSettings], AttributeKind::Reference, ""};
     records_[1] = {AttrName, AttributeKind::String, FindReferenceSettingsName};
     count_ = 2;
     return;
   }
-  const uint32_t leaf = LeafIdAt(LeafListOf(role_), position_);
-  ValueText(table_.values[RoleIndex(role_)], element_, position_, value_);
-  const AttributePathRecord set = {leaf, KindForType(TypeOf(leaf)), value_};
-  if (role_ == Role::RootBlock) {
-    records_[0] = set;
-    count_ = 1;
-    return;
+  const uint32_t leaf = leafRun_ < leaves_.runCount ? LeafIdInRun(leaves_.runs[leafRun_], leafOffset_) : 0;
+  const char* token = token_;
+  if (elementHasOverrides_) {
+    for (uint16_t i = 0; i < values_->overrideCount; ++i) {
+      const ValueOverride& o = values_->overrides[i];
+      if (o.element == element_ && o.position == position_) {
+        token = FirstToken(o.text);
+        break;
+      }
+    }
   }
-  index_[0] = static_cast<char>('0' + element_);
-  index_[1] = '\0';
-  records_[0] = {layout[role_], AttributeKind::Reference, ""};
-  records_[1] = {AttrElements, AttributeKind::Element, index_};
-  records_[2] = set;
-  count_ = 3;
+  if (token)
+    CopyToken(token, value_);
+  else
+    value_[0] = '\0';  // unreachable for a well-formed table
+  records_[count_ - 1] = {leaf, KindForType(TypeOf(leaf)), value_};
 }
 
 bool RowGenerator::Next() {

@@ -96,6 +96,13 @@ constexpr uint16_t LeafCount(LeafList list) {
   return total;
 }
 
+// The attribute id of the leaf `offset` (from 0, below LeavesIn(run)) of a run.
+constexpr uint32_t LeafIdInRun(const LeafRun& run, uint16_t offset) {
+  if (run.shape == RunShape::Plain) return run.firstId + offset;
+  const uint16_t number = static_cast<uint16_t>(NumberOf(run.firstId) + offset);
+  return MakeAttributeId(offset % 6 < 4 ? TypeF64 : TypeU32, number);
+}
+
 // The attribute id of the leaf at `position`, counted from 1; 0 when the list
 // has no such position.
 constexpr uint32_t LeafIdAt(LeafList list, uint16_t position) {
@@ -104,11 +111,7 @@ constexpr uint32_t LeafIdAt(LeafList list, uint16_t position) {
   for (uint16_t i = 0; i < list.runCount; ++i) {
     const LeafRun& run = list.runs[i];
     const uint16_t leaves = LeavesIn(run);
-    if (offset < leaves) {
-      if (run.shape == RunShape::Plain) return run.firstId + offset;
-      const uint16_t number = static_cast<uint16_t>(NumberOf(run.firstId) + offset);
-      return MakeAttributeId(offset % 6 < 4 ? TypeF64 : TypeU32, number);
-    }
+    if (offset < leaves) return LeafIdInRun(run, offset);
     offset = static_cast<uint16_t>(offset - leaves);
   }
   return 0;
@@ -348,6 +351,11 @@ constexpr uint16_t PositionOf(Role role, uint32_t leafId) {
 // without allocating. The records of the current row stay valid until the next
 // call of Next and point into the generator itself: do not copy or move it
 // while a row is in use.
+//
+// Within an element the generator keeps its place in the leaf list and in the
+// value runs (the run, the offset in it and the token that offset uses), so a
+// row costs a step to the next leaf and the copy of one short token, whatever
+// the length of the run.
 class RowGenerator {
  public:
   explicit RowGenerator(const ClassTable& table) : table_(table) {}
@@ -371,6 +379,9 @@ class RowGenerator {
 
  private:
   bool Advance();
+  void EnterRole(Role role);
+  void StartElement();
+  void StepToNextLeaf();
   void Build();
 
   const ClassTable& table_;
@@ -384,6 +395,22 @@ class RowGenerator {
   AttributePathRecord records_[3] = {};
   char index_[2] = {};
   char value_[MaxValueTextLength + 1] = {};
+
+  // The current role: its leaf list, its leaf and element counts, its values.
+  LeafList leaves_ = {nullptr, 0};
+  uint16_t leafCount_ = 0;
+  uint32_t elementCount_ = 0;
+  const RoleValues* values_ = nullptr;
+  // Whether an exception names the current element.
+  bool elementHasOverrides_ = false;
+  // The current leaf: its run in the leaf list and its offset there.
+  uint16_t leafRun_ = 0;
+  uint16_t leafOffset_ = 0;
+  // The current value: its run, its offset there, and the start of the token
+  // that offset uses (NULL past the last run).
+  uint16_t valueRun_ = 0;
+  uint16_t valueOffset_ = 0;
+  const char* token_ = nullptr;
 };
 
 // Applies a table to a motion object: for a full table the preamble

@@ -47,14 +47,28 @@ class OutOfMemoryTest : public StoreTest {
   GUID motion{}, settings{};
 };
 
+// An element step holds the array of up to eight entries (indices 0 to 7) on
+// the stack; a larger index needs the heap, and without it the walk stops
+// before its first host call.
 TEST_F(OutOfMemoryTest, AnElementStepWithoutItsArrayAnswersOutOfMemory) {
   const AttributePathRecord path[] = {{AttrSettingsRef15, AttributeKind::Reference, ""},
-                                      {AttrElements, AttributeKind::Element, "1"},
+                                      {AttrElements, AttributeKind::Element, "8"},
                                       {0x58C00050, AttributeKind::Integer, "3"}};
   g_failArrayAllocation = 1;
   EXPECT_EQ(Hr(ApplyAttributePath(host().Object(motion), path, 3)), Hr(E_OUTOFMEMORY));
   EXPECT_EQ(host().CountCalls("IquvObject::GetReferenceArray"), 0u);
   EXPECT_EQ(host().CountCalls("quvutils::quvSetAttributeValueFromString"), 0u);
+}
+
+TEST_F(OutOfMemoryTest, AnElementStepWithinTheStackRoomNeedsNoHeap) {
+  const AttributePathRecord path[] = {{AttrSettingsRef15, AttributeKind::Reference, ""},
+                                      {AttrElements, AttributeKind::Element, "3"},
+                                      {0x58C00050, AttributeKind::Integer, "3"}};
+  g_failArrayAllocation = 1;
+  EXPECT_EQ(Hr(ApplyAttributePath(host().Object(motion), path, 3)), Hr(S_OK));
+  EXPECT_EQ(g_failArrayAllocation, 1);  // no array allocation was asked for
+  EXPECT_EQ(host().CountCalls("IquvObject::GetReferenceArray"), 1u);
+  EXPECT_EQ(host().CountCalls("quvutils::quvSetAttributeValueFromString"), 1u);
 }
 
 TEST_F(OutOfMemoryTest, ArraysThatCannotBeHadAreReportedNotThrown) {

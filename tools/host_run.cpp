@@ -506,23 +506,23 @@ std::map<std::string, GUID> BuildConfiguration(sim::Host& host, const Scenario& 
                                                std::vector<GUID>* created) {
   std::map<std::string, GUID> refs;
   std::vector<GUID> ids;
-  for (const ObjectSpec& spec : scenario.configuration.objects) {
+  for (const ObjectSpec& entry : scenario.configuration.objects) {
     GUID id;
     try {
-      id = host.Create(spec.classId, spec.withSubObjects, true);
+      id = host.Create(entry.classId, entry.withSubObjects, true);
     } catch (const std::exception& e) {
-      throw ScenarioError(scenario.file + ": " + spec.place + ": expected an object the store can create (" +
+      throw ScenarioError(scenario.file + ": " + entry.place + ": expected an object the store can create (" +
                           e.what() + ")");
     }
     ids.push_back(id);
-    if (!spec.ref.empty()) {
-      refs[spec.ref] = id;
-      host.SetLabel(id, spec.ref);
+    if (!entry.ref.empty()) {
+      refs[entry.ref] = id;
+      host.SetLabel(id, entry.ref);
     }
   }
   for (size_t i = 0; i < ids.size(); ++i) {
-    const ObjectSpec& spec = scenario.configuration.objects[i];
-    for (const AttributeSetting& a : spec.attributes) {
+    const ObjectSpec& entry = scenario.configuration.objects[i];
+    for (const AttributeSetting& a : entry.attributes) {
       sim::Value v = a.value;
       const sim::AttrType t = sim::AttrTypeOf(a.attribute);
       if (t == sim::AttrType::Reference) v = a.targets[0].empty() ? GUID{} : refs.at(a.targets[0]);
@@ -538,7 +538,7 @@ std::map<std::string, GUID> BuildConfiguration(sim::Host& host, const Scenario& 
                             e.what() + ")");
       }
     }
-    for (const std::string& child : spec.children) {
+    for (const std::string& child : entry.children) {
       const GUID c = refs.at(child);
       std::vector<GUID> kids = host.References(ids[i], vestoq::AttrChildren);
       kids.push_back(c);

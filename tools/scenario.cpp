@@ -365,13 +365,13 @@ Configuration ReadConfiguration(const Reader& r, const Json& j, const std::strin
     const std::string op = Reader::At(p, i);
     const Json& o = r.Object(list[i], op);
     r.OnlyKeys(o, op, {"ref", "class", "subObjects", "attributes", "children"});
-    ObjectSpec spec;
-    spec.place = op;
+    ObjectSpec entry;
+    entry.place = op;
     if (o.contains("ref")) {
-      spec.ref = r.String(o["ref"], Reader::Join(op, "ref"));
-      if (spec.ref.empty() || spec.ref[0] == '{')
+      entry.ref = r.String(o["ref"], Reader::Join(op, "ref"));
+      if (entry.ref.empty() || entry.ref[0] == '{')
         r.Fail(Reader::Join(op, "ref"), "a name that is not empty and does not begin with \"{\"");
-      if (!refs.emplace(spec.ref, i).second)
+      if (!refs.emplace(entry.ref, i).second)
         r.Fail(Reader::Join(op, "ref"), "a name that no other object bears");
     }
     if (!o.contains("class")) r.Fail(op, "the key \"class\"");
@@ -379,28 +379,29 @@ Configuration ReadConfiguration(const Reader& r, const Json& j, const std::strin
     const sim::ClassDef* def = FindClass(schema, r.String(o["class"], cp));
     if (def == nullptr)
       r.Fail(cp, "a class of the store, by its GUID \"{...}\" or its name such as MotionClass_178A75BF");
-    spec.classId = def->id;
+    entry.classId = def->id;
     if (o.contains("subObjects"))
-      spec.withSubObjects = r.Bool(o["subObjects"], Reader::Join(op, "subObjects"));
+      entry.withSubObjects = r.Bool(o["subObjects"], Reader::Join(op, "subObjects"));
     if (o.contains("attributes")) {
       const std::string ap = Reader::Join(op, "attributes");
       const Json& attrs = r.Object(o["attributes"], ap);
       for (auto it = attrs.begin(); it != attrs.end(); ++it)
-        spec.attributes.push_back(
-            ReadAttribute(r, schema, spec.classId, it.key(), it.value(), Reader::Join(ap, it.key())));
+        entry.attributes.push_back(
+            ReadAttribute(r, schema, entry.classId, it.key(), it.value(), Reader::Join(ap, it.key())));
     }
     if (o.contains("children")) {
       const std::string chp = Reader::Join(op, "children");
       const Json& kids = r.Array(o["children"], chp);
-      if (!kids.empty() && !ClassHasAttribute(schema, spec.classId, vestoq::AttrChildren))
+      if (!kids.empty() && !ClassHasAttribute(schema, entry.classId, vestoq::AttrChildren))
         r.Fail(chp, "no children: the object's class has no children list");
-      for (size_t k = 0; k < kids.size(); ++k) spec.children.push_back(r.String(kids[k], Reader::At(chp, k)));
+      for (size_t k = 0; k < kids.size(); ++k)
+        entry.children.push_back(r.String(kids[k], Reader::At(chp, k)));
     }
-    c.objects.push_back(std::move(spec));
+    c.objects.push_back(std::move(entry));
   }
   // Every name used must be an object of the scenario.
-  for (const ObjectSpec& spec : c.objects) {
-    for (const AttributeSetting& a : spec.attributes) {
+  for (const ObjectSpec& entry : c.objects) {
+    for (const AttributeSetting& a : entry.attributes) {
       for (size_t k = 0; k < a.targets.size(); ++k) {
         if (a.targets[k].empty() && sim::AttrTypeOf(a.attribute) == sim::AttrType::Reference) continue;
         if (refs.count(a.targets[k]) == 0)
@@ -410,11 +411,11 @@ Configuration ReadConfiguration(const Reader& r, const Json& j, const std::strin
                  "the ref of an object of the configuration (\"" + a.targets[k] + "\" is none)");
       }
     }
-    for (size_t k = 0; k < spec.children.size(); ++k) {
-      const std::string chp = Reader::At(Reader::Join(spec.place, "children"), k);
-      auto it = refs.find(spec.children[k]);
+    for (size_t k = 0; k < entry.children.size(); ++k) {
+      const std::string chp = Reader::At(Reader::Join(entry.place, "children"), k);
+      auto it = refs.find(entry.children[k]);
       if (it == refs.end())
-        r.Fail(chp, "the ref of an object of the configuration (\"" + spec.children[k] + "\" is none)");
+        r.Fail(chp, "the ref of an object of the configuration (\"" + entry.children[k] + "\" is none)");
       if (!ClassHasAttribute(schema, c.objects[it->second].classId, vestoq::AttrParents))
         r.Fail(chp, "a child whose class has a parents list");
     }

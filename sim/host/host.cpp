@@ -1011,27 +1011,6 @@ bool FromText(uint32_t attr, const char* text, Value* out) {
   return false;
 }
 
-bool ValueFits(AttrType t, const Value& v) {
-  switch (t) {
-    case AttrType::U32:
-    case AttrType::I32:
-      return std::holds_alternative<uint32_t>(v);
-    case AttrType::F64:
-      return std::holds_alternative<double>(v);
-    case AttrType::String:
-      return std::holds_alternative<std::u16string>(v);
-    case AttrType::Reference:
-      return std::holds_alternative<GUID>(v);
-    case AttrType::ReferenceArray:
-      return std::holds_alternative<std::vector<GUID>>(v);
-    case AttrType::ArrayValue:
-      return std::holds_alternative<ArrayValue>(v);
-    case AttrType::Unknown:
-      break;
-  }
-  return false;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- State methods

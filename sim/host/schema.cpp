@@ -26,6 +26,27 @@ AttrType AttrTypeOf(uint32_t attr) {
   }
 }
 
+bool ValueFits(AttrType t, const Value& v) {
+  switch (t) {
+    case AttrType::U32:
+    case AttrType::I32:
+      return std::holds_alternative<uint32_t>(v);
+    case AttrType::F64:
+      return std::holds_alternative<double>(v);
+    case AttrType::String:
+      return std::holds_alternative<std::u16string>(v);
+    case AttrType::Reference:
+      return std::holds_alternative<GUID>(v);
+    case AttrType::ReferenceArray:
+      return std::holds_alternative<std::vector<GUID>>(v);
+    case AttrType::ArrayValue:
+      return std::holds_alternative<ArrayValue>(v);
+    case AttrType::Unknown:
+      break;
+  }
+  return false;
+}
+
 Value DefaultValueOf(AttrType t) {
   switch (t) {
     case AttrType::U32:
@@ -109,28 +130,6 @@ bool Schema::DerivesFrom(const GUID& cls, const GUID& base) const {
 
 namespace {
 
-bool ValueFits(AttrType t, const Value& v) {
-  if (std::holds_alternative<std::monostate>(v)) return true;
-  switch (t) {
-    case AttrType::U32:
-    case AttrType::I32:
-      return std::holds_alternative<uint32_t>(v);
-    case AttrType::F64:
-      return std::holds_alternative<double>(v);
-    case AttrType::String:
-      return std::holds_alternative<std::u16string>(v);
-    case AttrType::Reference:
-      return std::holds_alternative<GUID>(v);
-    case AttrType::ReferenceArray:
-      return std::holds_alternative<std::vector<GUID>>(v);
-    case AttrType::ArrayValue:
-      return std::holds_alternative<ArrayValue>(v);
-    case AttrType::Unknown:
-      break;
-  }
-  return false;
-}
-
 std::string Hex(uint32_t v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "0x%08X", static_cast<unsigned>(v));
@@ -158,7 +157,8 @@ std::string Schema::Check() const {
     for (const auto& [attr, def] : c.attributes) {
       if (AttrTypeOf(attr) == AttrType::Unknown)
         fail(c, "attribute " + Hex(attr) + " has no known type byte");
-      if (!ValueFits(AttrTypeOf(attr), def)) fail(c, "default of " + Hex(attr) + " does not fit its type");
+      if (!std::holds_alternative<std::monostate>(def) && !ValueFits(AttrTypeOf(attr), def))
+        fail(c, "default of " + Hex(attr) + " does not fit its type");
     }
     for (const SubObjectDef& s : c.subObjects) {
       if (AttrTypeOf(s.reference) != AttrType::Reference)

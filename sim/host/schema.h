@@ -59,6 +59,10 @@ using Value =
 // reference, an empty array.
 Value DefaultValueOf(AttrType t);
 
+// Whether `v` holds the kind of value an attribute of type `t` stores (an
+// unset value, std::monostate, holds none).
+bool ValueFits(AttrType t, const Value& v);
+
 // A sub-object created with its owner and stored in the owner's reference
 // attribute `reference`; it gets its own class's sub-objects in turn.
 struct SubObjectDef {

@@ -29,6 +29,16 @@ void LinkOnce(const ObjectPtr& parent, const ObjectPtr& child) {
   if (!ListsParent(child, parent)) LinkParentChild(parent, child, FALSE, TRUE);
 }
 
+// The object at `reference` of `parent`, marked as the plug-in's and linked
+// under it; empty (and nothing done) when the reference is unset.
+ObjectPtr MarkAndLinkUnder(const ObjectPtr& parent, uint32_t reference) {
+  ObjectPtr child = parent.GetReference(reference);
+  if (!child) return child;
+  child.SetI32(AttrPluginMark, 1);
+  LinkOnce(parent, child);
+  return child;
+}
+
 }  // namespace
 
 BOOL ResourceExpert::CreateMotionObject(IquvObject** motionObject, IquvConfiguration* configuration) {
@@ -101,20 +111,12 @@ int LinkObjectTree(ObjectPtr motionObject) {
 
 void ResourceExpert::LinkBoardSubObjects(ObjectPtr board) {
   try {
-    ObjectPtr subObject = board.GetReference(AttrBoardSubObject);
+    ObjectPtr subObject = MarkAndLinkUnder(board, AttrBoardSubObject);
     if (!subObject) return;
-    subObject.SetI32(AttrPluginMark, 1);
-    LinkOnce(board, subObject);
-
-    ObjectPtr firstPart = subObject.GetReference(AttrSubObjectRef10);
+    ObjectPtr firstPart = MarkAndLinkUnder(subObject, AttrSubObjectRef10);
     if (!firstPart) return;
-    firstPart.SetI32(AttrPluginMark, 1);
-    LinkOnce(subObject, firstPart);
-
-    ObjectPtr secondPart = subObject.GetReference(AttrSubObjectRef11);
+    ObjectPtr secondPart = MarkAndLinkUnder(subObject, AttrSubObjectRef11);
     if (!secondPart) return;
-    secondPart.SetI32(AttrPluginMark, 1);
-    LinkOnce(subObject, secondPart);
 
     board.Commit();
     firstPart.Commit();
@@ -127,22 +129,12 @@ void ResourceExpert::LinkBoardSubObjects(ObjectPtr board) {
 
 void ResourceExpert::LinkOptionalBoardSubObjects(ObjectPtr board) {
   try {
-    ObjectPtr subObject = board.GetReference(AttrBoardOptionalSubObject);
+    ObjectPtr subObject = MarkAndLinkUnder(board, AttrBoardOptionalSubObject);
     if (!subObject) return;
-    subObject.SetI32(AttrPluginMark, 1);
-    LinkOnce(board, subObject);
-
-    ObjectPtr firstPart = subObject.GetReference(AttrSubObjectRef10);
+    ObjectPtr firstPart = MarkAndLinkUnder(subObject, AttrSubObjectRef10);
     if (!firstPart) return;
-    firstPart.SetI32(AttrPluginMark, 1);
-    LinkOnce(subObject, firstPart);
-
     // The second part is optional: without it the commits still run.
-    ObjectPtr secondPart = subObject.GetReference(AttrSubObjectRef11);
-    if (secondPart) {
-      secondPart.SetI32(AttrPluginMark, 1);
-      LinkOnce(subObject, secondPart);
-    }
+    ObjectPtr secondPart = MarkAndLinkUnder(subObject, AttrSubObjectRef11);
 
     board.Commit();
     firstPart.Commit();

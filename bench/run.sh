@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Runs every benchmark, the callgrind counts and the module report, and writes
 # the results table (what bench/README.md shows) to OUT/results.md.
-#   bench/run.sh RELEASE_BUILD WIN32_BUILD OUT
-# RELEASE_BUILD holds bench/vestoq_bench (the `release` preset); WIN32_BUILD
-# the module VESTOQ.qve (the `win32` preset).
+#   bench/run.sh RELEASE_BUILD DIST_BUILD OUT
+# RELEASE_BUILD holds bench/vestoq_bench (the `release` preset); DIST_BUILD is
+# the build tree of the `dist` preset, which put the module that ships into
+# build/dist beside it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 if [ $# -ne 3 ]; then
-  echo "usage: $0 RELEASE_BUILD WIN32_BUILD OUT" >&2
+  echo "usage: $0 RELEASE_BUILD DIST_BUILD OUT" >&2
   exit 2
 fi
-release=$1 win32=$2 out=$3
+release=$1 dist_build=$2 out=$3
+module="$(dirname "$dist_build")/dist/VESTOQ.qve"
 bench="$release/bench/vestoq_bench"
 mkdir -p "$out"
 
@@ -22,10 +24,10 @@ echo "== benchmarks (plug-in and replay side by side)" >&2
 echo "== instructions (callgrind)" >&2
 python3 "$here/callgrind.py" --bench "$bench" --out "$out" --skip Upgrade0to7/1000
 
-echo "== module sections (Windows build)" >&2
+echo "== module sections (the module that ships)" >&2
 # A writable table or a static initialiser of ours fails the run, after the report.
 module_status=0
-python3 "$here/sections.py" --build "$win32" --json "$out/sections.json" > "$out/sections.md" || module_status=$?
+python3 "$here/sections.py" --module "$module" --build "$dist_build" --json "$out/sections.json" > "$out/sections.md" || module_status=$?
 cat "$out/sections.md"
 
 python3 "$here/report.py" --dir "$out" > "$out/results.md"

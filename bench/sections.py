@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""The module's size and sections, from the Windows build.
+"""The size and sections of the module that ships.
 
-  sections.py --build build/win32 [--json OUT]
+  sections.py --module build/dist/VESTOQ.qve --build build/dist-build [--json OUT]
 
-Reads VESTOQ.qve and the plug-in's library libvestoq_core.a of that build with
-the mingw binutils and reports:
+Reads the shipped VESTOQ.qve, and the plug-in's library libvestoq_core.a of the
+build that made it (the dist preset's tree), with the mingw binutils and reports:
 - the file size and every section of the module with its size and flags;
 - where the default tables live: the section kind of every Version5Table_*
   symbol and of the rest of the tables' data in our objects (read-only: 'R');
@@ -59,10 +59,11 @@ def member_sections(archive):
 
 def main():
     ap = argparse.ArgumentParser()
+    ap.add_argument("--module", required=True)
     ap.add_argument("--build", required=True)
     ap.add_argument("--json")
     args = ap.parse_args()
-    module = os.path.join(args.build, "entry", "VESTOQ.qve")
+    module = args.module
     archive = os.path.join(args.build, "libvestoq_core.a")
     result = {"module": module, "size": os.path.getsize(module), "sections": [], "tables": {}, "initialisers": []}
     for name, size, flags in sections(module):

@@ -16,17 +16,19 @@ else()
 endif()
 include(GoogleTest)
 
-# vestoq_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>])
+# vestoq_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>]
+#                 [PROPERTIES <test properties...>])
 # One executable; each test case is its own ctest entry (one process per case,
 # so a crash under Wine, where GCC has no SEH, is confined to that case).
+# PROPERTIES are set on every case, after TIMEOUT 120.
 function(vestoq_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock vestoq_warnings)
   if(CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES TIMEOUT 120)
+                         PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
   else()
-    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+    gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120 ${T_PROPERTIES})
   endif()
 endfunction()

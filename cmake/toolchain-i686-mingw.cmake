@@ -1,25 +1,6 @@
-# Cross build for the real target: 32-bit Windows (i686 PE) with mingw-w64.
-# The -posix compilers are required: the win32-threads variant lacks std::mutex,
-# which GoogleTest needs.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(VESTOQ_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER   ${VESTOQ_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VESTOQ_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER  ${VESTOQ_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${VESTOQ_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# Test executables run under Wine; the Wine environment (private prefix) comes
-# from the test preset.
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
-
-# No MinGW runtime DLL exists where the module is loaded: link everything statically.
-set(CMAKE_EXE_LINKER_FLAGS_INIT    "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
-set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static")
+# Cross build for 32-bit Windows (i686 PE) with mingw-w64, for the tests: the
+# -posix compilers, because GoogleTest needs std::mutex, which the win32-threads
+# variant lacks. The module that ships is built with the -win32 compilers
+# (toolchain-i686-mingw-win32.cmake).
+set(VESTOQ_MINGW_THREADS posix)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-i686-common.cmake)

@@ -4,10 +4,11 @@
 // Wine fixes a program's Windows version when the program starts, from the
 // per-program setting HKCU\Software\Wine\AppDefaults\<file>\Version. So the
 // tool stages a run: it copies itself under a name of its own into a fresh
-// folder with the DLLs the run needs (the module, quvutils.dll, Kinetra32.dll
-// when the driver is present, a Rudvak32.dll carrying the scenario's file
-// version), writes the registry values and the version setting, starts the
-// copy with --staged and waits for it, then takes everything away again.
+// folder with the DLLs the run needs (quvutils.dll, Kinetra32.dll when the
+// driver is present, a Rudvak32.dll carrying the scenario's file version),
+// writes the registry values and the version setting, starts the copy with
+// --staged and waits for it, then takes everything away again. The copy loads
+// the module that ships from build/dist, where the dist preset put it.
 // The staged copy configures the Kinetra32.dll stand-in through its extra
 // export and runs the commands.
 //
@@ -24,6 +25,7 @@
 
 #include "entry/component_info.h"
 #include "platform/win.h"
+#include "shipped_module.h"
 #include "sim/driver/kinetra_state.h"
 #include "sim/host/plugin_schema.h"
 #include "sim/host/quvutils_binding.h"
@@ -303,8 +305,9 @@ int StageAndRun(const Scenario& s, const Options& options) {
 
   Stage stage;
   if (!stage.Create(&why)) return fail(why);
-  if (!stage.Copy(program, exe, &why) || !stage.Copy(here + kModuleFile, kModuleFile, &why) ||
-      !stage.Copy(here + kQuvutilsFile, kQuvutilsFile, &why))
+  if (GetFileAttributesA(vestoq_build::kShippedModulePath) == INVALID_FILE_ATTRIBUTES)
+    return fail(vestoq_build::kShippedModuleMissing);
+  if (!stage.Copy(program, exe, &why) || !stage.Copy(here + kQuvutilsFile, kQuvutilsFile, &why))
     return fail(why);
   if (s.driver.present && !stage.Copy(here + kKinetraFile, kKinetraFile, &why)) return fail(why);
   if (s.machine.hasRudvak) {
@@ -403,8 +406,11 @@ int RunStaged(const Scenario& s, const Options& options) {
     if (state == nullptr) return fail(LastError("the Kinetra32.dll stand-in cannot be configured"));
     ConfigureDriver(*state(), s.driver);
   }
-  HMODULE module = LoadLibraryA((here + kModuleFile).c_str());
-  if (module == nullptr) return fail(LastError("cannot load " + here + kModuleFile));
+  // The module that ships, from where it lies; its import of quvutils.dll is
+  // found in the staged folder, the program's own.
+  HMODULE module = LoadLibraryA(vestoq_build::kShippedModulePath);
+  if (module == nullptr)
+    return fail(LastError(std::string("cannot load ") + vestoq_build::kShippedModulePath));
   Plugin plugin;
   plugin.createObjectExpert = Find<decltype(plugin.createObjectExpert)>(module, "quvCreateObjectExpert");
   plugin.createResourceExpert =

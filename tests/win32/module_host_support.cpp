@@ -41,7 +41,7 @@ void HostSession::SetUp() {
   char directory[MAX_PATH] = {};
   startDirectory_.assign(directory, GetCurrentDirectoryA(MAX_PATH, directory));
   sim::Reset();
-  ASSERT_NE(module_.get(), nullptr) << module_.path() << " error " << GetLastError();
+  ASSERT_TRUE(module_.Load()) << module_.path() << " error " << GetLastError();
   ASSERT_NE(GetModuleHandleA("quvutils.dll"), nullptr) << "the module did not import quvutils.dll";
   std::string error;
   ASSERT_TRUE(sim::BindQuvutilsDll(&error)) << error;

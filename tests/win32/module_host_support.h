@@ -49,6 +49,9 @@ struct HostResourceExpert : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE NoOp6(uint32_t, uint32_t) = 0;
   virtual HRESULT STDMETHODCALLTYPE Notify(uint32_t event, uint32_t key, uint32_t third) = 0;       // 7
   virtual HRESULT STDMETHODCALLTYPE Discover(IquvConfiguration* configuration, uint32_t skip) = 0;  // 8
+  virtual HRESULT STDMETHODCALLTYPE DiscoverAlways(IquvConfiguration* configuration, uint32_t second) = 0;
+  virtual HRESULT STDMETHODCALLTYPE UpgradeConfiguration(IquvConfiguration* configuration, uint32_t second,
+                                                         uint32_t fromVersion, uint32_t toVersion) = 0;  // 10
 
  protected:
   ~HostResourceExpert() = default;
@@ -144,8 +147,8 @@ const std::vector<Board>& ThreeBoards();
 inline constexpr char kRudvak5[] = "rudvak5";  // 5.1.3.12: the newer driver
 inline constexpr char kRudvak4[] = "rudvak4";  // 4.0.2.7: the older one
 
-// One host session: a fresh store of the plug-in's classes, the module loaded
-// from beside the program with its quvutils.dll bound to that store, and the
+// One host session: a fresh store of the plug-in's classes, the module that
+// ships loaded (at SetUp) with its quvutils.dll bound to that store, and the
 // driver stand-in reporting ThreeBoards(). Every test ends with no reference,
 // text or misuse left over in the store.
 class HostSession : public ::testing::Test {
@@ -177,7 +180,7 @@ class HostSession : public ::testing::Test {
   // Objects still waiting for a commit.
   std::string Uncommitted() const;
 
-  module_test::LoadedModule module_;
+  module_test::LoadedModule module_{module_test::LoadedModule::Later};
 
  private:
   HMODULE kinetra_ = nullptr;

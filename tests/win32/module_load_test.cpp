@@ -11,7 +11,7 @@ namespace {
 using namespace module_test;
 
 TEST(ModuleLoad, RepeatedLoadUseAndFreeLeavesNothingBehind) {
-  const std::string path = BesideThisProgram(kModuleFile);
+  const std::string path = ShippedModule();
   DWORD handlesBefore = 0;
   ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesBefore));
   for (int round = 0; round < 20; ++round) {

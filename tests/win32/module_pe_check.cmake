@@ -1,18 +1,60 @@
-# Checks the import and export tables of the built module with objdump:
-#   cmake -DOBJDUMP=<objdump> -DMODULE=<VESTOQ.qve> -P module_pe_check.cmake
+# Checks the PE header, the import table and the export table of the module
+# that ships, with objdump:
+#   cmake -DOBJDUMP=<objdump> -DMODULE=<VESTOQ.qve> -DIMPORTS=<module_imports.txt> -P module_pe_check.cmake
 #
-# The module may import only system libraries and the host utility library
-# quvutils.dll: the device-setup library and the driver libraries are loaded
-# at run time, and no MinGW runtime DLL exists where the host runs. It exports
-# exactly the four functions, by name, with their fixed ordinals.
+# - OS and subsystem version 4.0 in the optional header.
+# - It imports exactly the functions IMPORTS lists (DLL names compared without
+#   case), and every entry there but the host's is marked as exported by
+#   Windows 95 and by NT 4.0 or older. A new import fails until it is listed.
+# - It exports exactly the four functions, by name, with their fixed ordinals.
 cmake_minimum_required(VERSION 3.25)
 
-set(allowed_imports advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll version.dll
-    quvutils.dll)
 set(expected_exports "quvCreateObjectExpert@1;quvCreateResourceExpert@2"
     "quvGetResourceExpertsAsComponents@3;quvGetObjectExpertsAsComponents@4")
 list(SORT expected_exports)
+set(old_nt NT3.1 NT3.5 NT3.51 NT4.0)
 
+if(NOT EXISTS "${MODULE}")
+  message(FATAL_ERROR "${MODULE} is missing: build it with ./vestoq run (or: cmake --workflow --preset dist)")
+endif()
+set(failures "")
+
+# ---- the list
+file(STRINGS ${IMPORTS} list_lines)
+set(listed "")
+foreach(line IN LISTS list_lines)
+  if(line MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+  list(LENGTH fields n)
+  if(n LESS 4 OR n GREATER 5)
+    list(APPEND failures "${IMPORTS}: not 'DLL function 95-family NT-family [remark]': ${line}")
+    continue()
+  endif()
+  list(GET fields 0 dll)
+  list(GET fields 1 function)
+  list(GET fields 2 family95)
+  list(GET fields 3 familyNt)
+  string(TOLOWER "${dll}" dll)
+  set(remark "")
+  if(n EQUAL 5)
+    list(GET fields 4 remark)
+  endif()
+  if(family95 STREQUAL "host" AND familyNt STREQUAL "host")
+    if(NOT dll STREQUAL "quvutils.dll")
+      list(APPEND failures "${IMPORTS}: only quvutils.dll is the host's: ${line}")
+    endif()
+  elseif(NOT family95 STREQUAL "95" OR NOT familyNt IN_LIST old_nt)
+    list(APPEND failures "${IMPORTS}: not exported by Windows 95 and NT 4.0: ${line}")
+  endif()
+  if(NOT remark STREQUAL "" AND NOT remark STREQUAL "stub-on-95")
+    list(APPEND failures "${IMPORTS}: unknown remark '${remark}': ${line}")
+  endif()
+  list(APPEND listed "${dll}!${function}")
+endforeach()
+
+# ---- the module
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE dump RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p ${MODULE} failed: ${rc}")
@@ -20,19 +62,22 @@ endif()
 string(REPLACE ";" "," dump "${dump}")
 string(REPLACE "\n" ";" lines "${dump}")
 
-set(failures "")
-set(imports "")
+set(imported "")
 set(exports "")
+set(dll "")
 set(in_names FALSE)
 set(base "")
 foreach(line IN LISTS lines)
-  if(line MATCHES "^[\t ]*DLL Name: (.+)$")
+  if(line MATCHES "^(Major|Minor)(OSystem|Subsystem)Version[\t ]+([0-9]+)$")
+    set(version_${CMAKE_MATCH_1}${CMAKE_MATCH_2} "${CMAKE_MATCH_3}")
+  elseif(line MATCHES "^[\t ]*DLL Name: (.+)$")
     string(TOLOWER "${CMAKE_MATCH_1}" dll)
-    list(APPEND imports "${dll}")
-    if(NOT dll IN_LIST allowed_imports)
-      list(APPEND failures "unexpected import: ${CMAKE_MATCH_1}")
-    endif()
-  elseif(line MATCHES "^Name[\t ]+[0-9a-fA-F]+ (.+)$")
+  elseif(NOT dll STREQUAL "" AND line MATCHES "^\t[0-9a-fA-F]+[\t ]+[0-9]+[\t ]+([^\t ]+)$")
+    list(APPEND imported "${dll}!${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^[\t ]*$")
+    set(dll "")
+  endif()
+  if(line MATCHES "^Name[\t ]+[0-9a-fA-F]+ (.+)$")
     set(export_name "${CMAKE_MATCH_1}")
   elseif(line MATCHES "^Ordinal Base[\t ]+([0-9]+)")
     set(base "${CMAKE_MATCH_1}")
@@ -46,9 +91,30 @@ foreach(line IN LISTS lines)
   endif()
 endforeach()
 
-if(NOT "kernel32.dll" IN_LIST imports)
-  list(APPEND failures "no import table read (kernel32.dll missing): objdump output not understood")
+foreach(part MajorOSystem MinorOSystem MajorSubsystem MinorSubsystem)
+  set(wanted 0)
+  if(part MATCHES "^Major")
+    set(wanted 4)
+  endif()
+  if(NOT "${version_${part}}" STREQUAL "${wanted}")
+    list(APPEND failures "${part}Version is '${version_${part}}', not ${wanted}: the header must say Windows 4.0")
+  endif()
+endforeach()
+
+if(NOT "kernel32.dll!GetProcAddress" IN_LIST imported)
+  list(APPEND failures "no import table read (kernel32.dll!GetProcAddress missing): objdump output not understood")
 endif()
+foreach(entry IN LISTS imported)
+  if(NOT entry IN_LIST listed)
+    list(APPEND failures "imports ${entry}, which ${IMPORTS} does not list")
+  endif()
+endforeach()
+foreach(entry IN LISTS listed)
+  if(NOT entry IN_LIST imported)
+    list(APPEND failures "does not import ${entry}, which ${IMPORTS} lists")
+  endif()
+endforeach()
+
 if(NOT export_name STREQUAL "VESTOQ.qve")
   list(APPEND failures "export directory names the module '${export_name}', not 'VESTOQ.qve'")
 endif()
@@ -61,7 +127,7 @@ if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "${MODULE}:\n  ${text}")
 endif()
-list(JOIN imports " " text)
-message(STATUS "imports: ${text}")
+list(LENGTH imported count)
+message(STATUS "${count} imports, all listed in ${IMPORTS}")
 list(JOIN exports " " text)
 message(STATUS "exports: ${text}")

@@ -42,7 +42,7 @@ TEST(ModuleResources, BindingClassesAreTheTextFileByteForByte) {
 class ModuleVersion : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = BesideThisProgram(kModuleFile);
+    path_ = ShippedModule();
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(path_.c_str(), &ignored);
     ASSERT_NE(size, 0u) << path_ << " error " << GetLastError();

@@ -1,6 +1,6 @@
-// What the tests of the real module share: loading VESTOQ.qve from beside the
-// test program, as the host would, and calling an export with an exact
-// argument block while watching the stack.
+// What the tests of the real module share: loading the module that ships
+// (build/dist/VESTOQ.qve, the bytes the dist preset made) as the host would,
+// and calling an export with an exact argument block while watching the stack.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/win.h"
+#include "shipped_module.h"
 
 namespace module_test {
 
@@ -30,16 +31,34 @@ inline std::string BesideThisProgram(const char* file) {
 
 inline const char kModuleFile[] = "VESTOQ.qve";
 
-// The module, loaded for the length of one test.
+// The module that ships; a missing file fails the calling test with one line
+// that names the command that builds it.
+inline std::string ShippedModule() {
+  if (GetFileAttributesA(vestoq_build::kShippedModulePath) == INVALID_FILE_ATTRIBUTES) {
+    ADD_FAILURE() << vestoq_build::kShippedModuleMissing;
+  }
+  return vestoq_build::kShippedModulePath;
+}
+
+// The module, loaded for the length of one test, or from Load() to Free().
 class LoadedModule {
  public:
-  LoadedModule() : path_(BesideThisProgram(kModuleFile)), module_(LoadLibraryA(path_.c_str())) {}
-  ~LoadedModule() {
-    if (module_ != nullptr) FreeLibrary(module_);
+  enum When { Now, Later };
+  explicit LoadedModule(When when = Now) : path_(ShippedModule()) {
+    if (when == Now) Load();
   }
+  ~LoadedModule() { Free(); }
   LoadedModule(const LoadedModule&) = delete;
   LoadedModule& operator=(const LoadedModule&) = delete;
 
+  bool Load() {
+    if (module_ == nullptr) module_ = LoadLibraryA(path_.c_str());
+    return module_ != nullptr;
+  }
+  void Free() {
+    if (module_ != nullptr) FreeLibrary(module_);
+    module_ = nullptr;
+  }
   HMODULE get() const { return module_; }
   const std::string& path() const { return path_; }
   template <class Fn>
@@ -49,7 +68,7 @@ class LoadedModule {
 
  private:
   std::string path_;
-  HMODULE module_;
+  HMODULE module_ = nullptr;
 };
 
 // Pushes `bytes` bytes from `args` as the argument block, calls fn, stores its

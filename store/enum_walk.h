@@ -13,7 +13,7 @@ namespace vestoq {
 // Asks IquvEnumID::Next for one id at a time and hands each id to
 // visit(const GUID&), which answers true to go on and false to stop. The walk
 // ends at the first answer of Next that is a failure or S_FALSE, or a success
-// that fetched no id: some hosts end an enumeration that way, and asking again
+// that fetched no id: a host may end an enumeration that way, and asking again
 // would only bring the same answer.
 //
 // Result: the answer of the Next that ended the walk, or S_OK when visit

@@ -34,20 +34,30 @@ bool ResourceExpert::ConfirmedInThisScan(const GUID& boardId) const {
 
 BOOL ResourceExpert::SyncAllBoards(IquvConfiguration* configuration) {
   confirmedInScan_.clear();
-  if (!ClearBoardPresentFlags(configuration)) return FALSE;
-  for (uint32_t slot = 1; slot <= BoardSlotCount; ++slot) {
-    // Without the driver the scan stops at its first driver call.
-    if (!driver_.bound()) return FALSE;
-    uint32_t value = 0xFFFFFFFFu;
-    driver_.GetMotionBoardInfo(slot, BoardInfoExcluded, &value);
-    if (value == 1) continue;
-    value = 0xFFFFFFFFu;
-    if (driver_.GetMotionBoardInfo(slot, BoardInfoStatus, &value) != 0 || value != 0) continue;
-    if (!SyncBoard(slot, configuration)) return FALSE;
+  try {
+    if (!ClearBoardPresentFlags(configuration)) return FALSE;
+    for (uint32_t slot = 1; slot <= BoardSlotCount; ++slot) {
+      // Without the driver the scan stops at its first driver call.
+      if (!driver_.bound()) return FALSE;
+      uint32_t value = 0xFFFFFFFFu;
+      driver_.GetMotionBoardInfo(slot, BoardInfoExcluded, &value);
+      if (value == 1) continue;
+      value = 0xFFFFFFFFu;
+      if (driver_.GetMotionBoardInfo(slot, BoardInfoStatus, &value) != 0 || value != 0) continue;
+      if (!SyncBoard(slot, configuration)) return FALSE;
+    }
+    const BOOL removed = RemoveAbsentBoards(configuration);
+    confirmedInScan_.clear();
+    return removed;
+  } catch (const CquvException&) {
+    throw;  // the parts answer their own store failures; this path stays theirs
+  } catch (...) {
+    // Anything else, an allocation failure say, ends the scan as a failed
+    // store call in SyncBoard does: the configuration's pending changes go.
+    confirmedInScan_.clear();
+    configuration->Revert();
+    return FALSE;
   }
-  const BOOL removed = RemoveAbsentBoards(configuration);
-  confirmedInScan_.clear();
-  return removed;
 }
 
 BOOL ResourceExpert::ClearBoardPresentFlags(IquvConfiguration* configuration) {

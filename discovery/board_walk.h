@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "store/enum_walk.h"
 #include "store/host_calls.h"
 #include "store/interface_ptr.h"
 
@@ -26,19 +27,20 @@ inline void AddU32Term(const QueryPtr& query, uint32_t attribute, uint32_t value
 
 // Runs visit(id, object) for every object that the query finds, opening each
 // id with IquvConfiguration::GetObject; an id that opens to no object is
-// passed over. The enumeration keeps giving the remaining ids while the walk
-// removes objects it returned. Store failures raise CquvException.
+// passed over. The ids come from ForEachEnumeratedId, so the walk also ends
+// at a success that fetched no id. The enumeration keeps giving the remaining
+// ids while the walk removes objects it returned. Store failures raise
+// CquvException.
 template <class Visit>
 void ForEachFound(const ConfigurationPtr& configuration, const QueryPtr& query, Visit visit) {
   EnumIDPtr ids = configuration.EnumObjects(query.get());
   if (!ids) return;
-  for (;;) {
-    GUID id{};
-    uint32_t fetched = 0;
-    if (ids.Next(1, &id, &fetched) == S_FALSE) return;
+  const HRESULT hr = ForEachEnumeratedId(ids, [&](const GUID& id) {
     ObjectPtr object = configuration.GetObject(id);
     if (object) visit(id, object);
-  }
+    return true;
+  });
+  ThrowIfFailed(hr, host_method::EnumIDNext, ids.get());
 }
 
 }  // namespace vestoq

@@ -141,6 +141,8 @@ class ResourceExpert final : public IquvResourceExpert, public IquvObjectHandler
 
   // Clears the present flags, mirrors every used slot, removes the board
   // objects that no slot confirmed. 1, or 0 when a slot or a store call failed.
+  // An exception other than CquvException that reaches it reverts the
+  // configuration and gives 0.
   BOOL SyncAllBoards(IquvConfiguration* configuration);
   BOOL SyncBoard(uint32_t slot, IquvConfiguration* configuration);
   BOOL RefreshExistingBoard(uint32_t slot, IquvConfiguration* configuration);

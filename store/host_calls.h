@@ -209,7 +209,9 @@ class HostCalls<IquvConfiguration, Self> {
 template <class Self>
 class HostCalls<IquvEnumID, Self> {
  public:
-  // S_OK with an id, or S_FALSE at the end; both reach the caller.
+  // S_OK with an id, or S_FALSE at the end; both reach the caller. A walk
+  // over the ids goes through ForEachEnumeratedId (store/enum_walk.h), which
+  // also takes a success that fetched no id as the end.
   HRESULT Next(uint32_t count, GUID* ids, uint32_t* fetched) const {
     IquvEnumID* raw = static_cast<const Self*>(this)->get();
     HRESULT hr = raw->Next(count, ids, fetched);

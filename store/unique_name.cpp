@@ -3,6 +3,7 @@
 #include <new>
 
 #include "store/cquv_exception.h"
+#include "store/enum_walk.h"
 #include "store/host_text.h"
 #include "store/name_search.h"
 #include "store/object_links.h"
@@ -48,13 +49,14 @@ NameSearch SearchName(const ObjectPtr& object, const StoragePtr& storage, const 
   ThrowIfFailed(query->AddStringTerm(AttrName, name), host_method::QueryAddStringTerm, query.get());
   EnumIDPtr ids = storage.EnumObjects(query.get());
   if (!ids) return NameSearch::NoAnswer;
-  for (;;) {
-    GUID id{};
-    uint32_t fetched = 0;
-    // S_FALSE is the end; so is a success that hands out no id.
-    if (ids.Next(1, &id, &fetched) == S_FALSE || fetched == 0) return NameSearch::Unique;
-    if (!(id == object.GetID())) return NameSearch::Taken;
-  }
+  NameSearch search = NameSearch::Unique;
+  const HRESULT hr = ForEachEnumeratedId(ids, [&](const GUID& id) {
+    if (id == object.GetID()) return true;
+    search = NameSearch::Taken;
+    return false;
+  });
+  ThrowIfFailed(hr, host_method::EnumIDNext, ids.get());
+  return search;
 }
 
 BOOL MakeNameUnique(IquvObject* object) {

@@ -47,6 +47,13 @@ ObjectPtr CreateObject(IquvConfiguration* configuration, const GUID& classId) {
   return hr < 0 ? ObjectPtr() : ObjectPtr::Adopt(raw);
 }
 
+// Takes an object that this call made out of the configuration again. Neither
+// call's answer is read: there is nothing more to be done about either.
+void RemoveMadeObject(IquvConfiguration* configuration, const ObjectPtr& object) {
+  GUID id{};
+  if (object->GetID(&id) >= 0) configuration->RemoveObject(id, nullptr);
+}
+
 // The object at a reference, or empty when it is unset or the read fails.
 ObjectPtr ReferenceOf(IquvObject* object, uint32_t reference) {
   IquvObject* raw = nullptr;
@@ -122,35 +129,43 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   if (!settings) return;
   const ObjectPtr element = CreateObject(configuration.get(), SyncElementClass);
   if (!element) {
-    GUID id{};
-    if (settings->GetID(&id) >= 0) configuration->RemoveObject(id, nullptr);
+    RemoveMadeObject(configuration.get(), settings);
     return;
   }
 
-  if (oldSettings) {
-    // Drops the last entry; the old object's AttrParents is left as it is.
-    IquvObject* kept[10];
-    for (uint32_t i = 0; i < base; ++i) kept[i] = children[i];
-    motion.SetReferenceArray(AttrChildren, base, kept);
-    const GUID id = oldSettings.GetID();
-    configuration->RemoveObject(id, nullptr);  // its result is not read
+  // From here a failure takes both new objects out again before it goes on,
+  // so a failed upgrade leaves neither in the configuration. What was done to
+  // the old object stays done.
+  try {
+    if (oldSettings) {
+      // Drops the last entry; the old object's AttrParents is left as it is.
+      IquvObject* kept[10];
+      for (uint32_t i = 0; i < base; ++i) kept[i] = children[i];
+      motion.SetReferenceArray(AttrChildren, base, kept);
+      const GUID id = oldSettings.GetID();
+      configuration->RemoveObject(id, nullptr);  // its result is not read
+    }
+    oldSettings.Reset();
+
+    motion.SetReference(reference, settings.get());
+    IquvObject* elements[1] = {element.get()};
+    settings.SetReferenceArray(AttrElements, 1, elements);
+    settings.SetU32(AttrSyncSettingsValue11, 10);
+    settings.SetU32(AttrElementCount, 1);
+    ThrowIfFailed(settings->SetString(AttrName, kSyncSettingsName.text), host_method::ObjectSetString,
+                  settings.get());
+    settings.SetI32(AttrPluginMark, 1);
+
+    LinkParentChild(motion, settings, FALSE, TRUE);
+
+    settings.Commit();
+    element.Commit();
+    motion.Commit();
+  } catch (...) {
+    RemoveMadeObject(configuration.get(), element);
+    RemoveMadeObject(configuration.get(), settings);
+    throw;
   }
-  oldSettings.Reset();
-
-  motion.SetReference(reference, settings.get());
-  IquvObject* elements[1] = {element.get()};
-  settings.SetReferenceArray(AttrElements, 1, elements);
-  settings.SetU32(AttrSyncSettingsValue11, 10);
-  settings.SetU32(AttrElementCount, 1);
-  ThrowIfFailed(settings->SetString(AttrName, kSyncSettingsName.text), host_method::ObjectSetString,
-                settings.get());
-  settings.SetI32(AttrPluginMark, 1);
-
-  LinkParentChild(motion, settings, FALSE, TRUE);
-
-  settings.Commit();
-  element.Commit();
-  motion.Commit();
 }
 
 void RescaleElementValues(IquvObject* object, uint32_t elementCount, uint32_t referenceA,

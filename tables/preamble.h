@@ -13,7 +13,8 @@ namespace vestoq {
 // of exactly base count + 1 children (base count 8 for variant 6, else 9) is
 // dropped from the list and removed, once both new objects exist. Returns
 // quietly when there is no configuration or an object cannot be created;
-// raises CquvException for any other failing host call.
+// raises CquvException for any other failing host call, after removing the
+// two new objects again.
 void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t variant);
 
 // Rescales 0x68C000D4 on elements 0 to elementCount-1 of the settings object at

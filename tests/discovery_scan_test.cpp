@@ -121,6 +121,22 @@ TEST_F(BoardScanTest, ScanThatStopsEarlyRemovesNothing) {
   EXPECT_EQ(host().U32(absent, AttrBoardPresent), 0u);  // cleared
 }
 
+// A host that ends the board enumeration with a success that fetched no id:
+// the walk ends there and the scan goes on. The first walk clears only the
+// board it was given; the removal walk then takes only that board.
+TEST_F(BoardScanTest, BoardWalkEndsAtASuccessWithoutAnId) {
+  const GUID first = PutBoard(3, 3, 13, 1, 1);
+  const GUID second = PutBoard(4, 3, 14, 1, 1);
+  host().Inject(sim::Fault::On("IquvEnumID::Next").Skip(1).Empty());
+
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));  // no slot is used
+  EXPECT_FALSE(host().Exists(first));
+  EXPECT_TRUE(host().Exists(second));
+  EXPECT_EQ(host().U32(second, AttrBoardPresent), 1u);
+  // No object was asked for after the empty answer: one for each walk's board.
+  EXPECT_EQ(host().CountCalls("IquvConfiguration::GetObject"), 2u);
+}
+
 // ---- A new board object.
 
 TEST_F(BoardScanTest, NewBoardObjectWithItsAttributesChildAndMotionObject) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,20 @@ struct FakeDriver {
   uint32_t infoCalls = 0;
   // A driver fault: the failAt-th call of the information, name and virtual
   // operations (counted together) fails, writing nothing; a failed virtual
-  // test answers "virtual".
+  // test answers "virtual". With throwAt the throwAt-th such call throws
+  // std::bad_alloc instead, as an allocation failure inside the scan would.
   uint32_t failAt = 0;
+  uint32_t throwAt = 0;
   uint32_t counted = 0;
   bool fired = false;
   bool FailsNow() {
-    if (failAt == 0 || ++counted != failAt) return false;
+    if (failAt == 0 && throwAt == 0) return false;
+    ++counted;
+    if (counted == throwAt) {
+      fired = true;
+      throw std::bad_alloc();
+    }
+    if (counted != failAt) return false;
     fired = true;
     return true;
   }

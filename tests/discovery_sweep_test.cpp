@@ -4,6 +4,7 @@
 // clean scan brings the configuration back in step with the boards.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
 #include <string>
 
@@ -136,6 +137,49 @@ TEST_F(ScanSweepTest, DriverFailsOnceInTurn) {
   }
   std::cout << "driver sweep: " << points << " failure points\n";
   EXPECT_GT(points, 50u);
+}
+
+// The same scan with the driver throwing std::bad_alloc at each of its calls
+// in turn, through Discover and through the rescan notification: the method
+// answers E_FAIL with the configuration's pending changes reverted, so no
+// object is left half made or with a cleared present flag, and a clean scan
+// repairs the rest.
+TEST_F(ScanSweepTest, DriverThrowsInTurn) {
+  struct Entry {
+    const char* name;
+    std::function<HRESULT()> act;
+  };
+  const Entry entries[] = {
+      {"Discover", [this] { return Discover(); }},
+      {"rescan", [this] { return expert_->Notify(NotifyRescan, 0, 0); }},
+  };
+  for (const Entry& entry : entries) {
+    uint32_t points = 0;
+    for (uint32_t n = 1;; ++n) {
+      SCOPED_TRACE(std::string(entry.name) + ", driver call " + std::to_string(n));
+      Fresh(kOptions);
+      Prepare();
+      Driver().throwAt = n;
+      Driver().counted = 0;
+      const HRESULT hr = entry.act();
+      const bool fired = Driver().fired;
+      Driver().throwAt = 0;
+      if (!fired) {
+        EXPECT_EQ(Hex(hr), Hex(S_OK));
+        break;
+      }
+      EXPECT_EQ(Hex(hr), Hex(E_FAIL));
+      ASSERT_FALSE(host().Log().empty());
+      EXPECT_EQ(host().Log().back().Name(), "IquvConfiguration::Revert");
+      for (const GUID& id : host().Objects()) EXPECT_FALSE(host().HasPending(id)) << host().Label(id);
+      EXPECT_EQ(Join(LinkProblems(host())), "");
+      CheckRun(hr, n, fired);
+      points = n;
+      if (HasFailure()) break;
+    }
+    std::cout << entry.name << " driver-throw sweep: " << points << " failure points\n";
+    EXPECT_GT(points, 50u);
+  }
 }
 
 }  // namespace

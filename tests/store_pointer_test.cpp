@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/cquv_exception.h"
+#include "store/enum_walk.h"
 #include "store/interface_ptr.h"
 #include "store/schema_ids.h"
 #include "tests/store_test_support.h"
@@ -200,6 +201,63 @@ TEST_F(WrapperTest, WhatOfAFailedGetObjectIsItsMethodText) {
     EXPECT_STREQ(e.what(), "IquvConfiguration::GetObject");
     ASSERT_NE(dynamic_cast<const std::runtime_error*>(&e), nullptr);
     EXPECT_LT(static_cast<const CquvException&>(e).hr, 0);
+  }
+}
+
+// ---- The id walk
+
+class EnumWalkTest : public StoreTest {
+ protected:
+  // Walks three objects A, B, C, stopping after the one labelled `stopAt`.
+  HRESULT Walk(const std::string& stopAt, std::string* visited) {
+    for (const char* label : {"A", "B", "C"})
+      host().SetLabel(host().Create(MotionClass_178A75BF, false), label);
+    ConfigurationPtr configuration = Configuration();
+    QueryPtr query = configuration.CreateObjectQuery(MotionClass_178A75BF, 1, 0);
+    EnumIDPtr ids = configuration.EnumObjects(query.get());
+    host().ClearLog();
+    return ForEachEnumeratedId(ids, [&](const GUID& id) {
+      *visited += host().Label(id);
+      return host().Label(id) != stopAt;
+    });
+  }
+};
+
+// Where the walk ends, what it returns and how often it asks for an id.
+TEST_F(EnumWalkTest, EndsAtAFailureTheEndASuccessWithoutAnIdOrTheVisitorsStop) {
+  constexpr HRESULT kRefused = static_cast<HRESULT>(0x80004004);
+  constexpr HRESULT kOtherSuccess = 2;
+  struct Case {
+    const char* what;
+    std::vector<sim::Fault> faults;
+    const char* stopAt;
+    const char* visited;
+    HRESULT result;
+    size_t nexts;
+  };
+  const Case cases[] = {
+      {"to the end", {}, "", "ABC", S_FALSE, 4},
+      {"second Next fails", {sim::Fault::On("IquvEnumID::Next").Skip(1).Hr(kRefused)}, "", "A", kRefused, 2},
+      {"first Next without an id", {sim::Fault::On("IquvEnumID::Next").Empty()}, "", "", S_OK, 1},
+      {"every Next without an id", {sim::Fault::On("IquvEnumID::Next").Always().Empty()}, "", "", S_OK, 1},
+      {"another success without an id",
+       {sim::Fault::On("IquvEnumID::Next").Skip(2).Empty(kOtherSuccess)},
+       "",
+       "AB",
+       kOtherSuccess,
+       3},
+      {"visitor stops at B", {}, "B", "AB", S_OK, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset();
+    for (const sim::Fault& fault : c.faults) host().Inject(fault);
+    std::string visited;
+    EXPECT_EQ(Hr(Walk(c.stopAt, &visited)), Hr(c.result));
+    EXPECT_EQ(visited, c.visited);
+    EXPECT_EQ(host().CountCalls("IquvEnumID::Next"), c.nexts);
+    EXPECT_EQ(host().Log().size(), c.nexts) << "no other host call";
+    ExpectClean(c.what);
   }
 }
 

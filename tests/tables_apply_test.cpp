@@ -3,6 +3,7 @@
 // behave when host calls fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -335,27 +336,32 @@ TEST_F(TablesApply, SynchronizationSettingsKeptWhenANewObjectCannotBeMade) {
 
 // Every other failing host call raises CquvException with its method's text,
 // and nothing leaks. A failure before the old object's removal leaves it in
-// place, referenced and listed.
+// place, referenced and listed. A failure after the two new objects were made
+// takes both out again: none of them is left in the configuration.
 TEST_F(TablesApply, SynchronizationSettingsFailuresRaise) {
   struct Case {
     const char* method;
     uint64_t skip;
     const char* target;  // the object the exception names, by label
     int stage;           // how far the old object got: 0 in place, 1 dropped from the list, 2 removed
+    bool made;           // the two new objects existed when the call failed
   };
   const Case cases[] = {
-      {"IquvObject::GetReferenceArray", 0, "Motion", 0},
-      {"IquvObject::GetString", 0, "OldSync", 0},
-      {"IquvObject::SetReferenceArray", 0, "Motion", 0},
-      {"IquvObject::GetID", 0, "OldSync", 1},
-      {"IquvObject::SetReference", 0, "Motion", 2},
-      {"IquvObject::SetReferenceArray", 1, "new", 2},
-      {"IquvObject::SetU32", 0, "new", 2},
-      {"IquvObject::SetU32", 1, "new", 2},
-      {"IquvObject::SetString", 0, "new", 2},
-      {"IquvObject::SetI32", 0, "new", 2},
-      {"IquvObject::Commit", 0, "new", 2},
-      {"IquvObject::Commit", 2, "Motion", 2},
+      {"IquvObject::GetReferenceArray", 0, "Motion", 0, false},
+      {"IquvObject::GetString", 0, "OldSync", 0, false},
+      {"IquvObject::SetReferenceArray", 0, "Motion", 0, true},
+      {"IquvObject::GetID", 0, "OldSync", 1, true},
+      {"IquvObject::SetReference", 0, "Motion", 2, true},
+      {"IquvObject::SetReferenceArray", 1, "new", 2, true},
+      {"IquvObject::SetU32", 0, "new", 2, true},
+      {"IquvObject::SetU32", 1, "new", 2, true},
+      {"IquvObject::SetString", 0, "new", 2, true},
+      {"IquvObject::SetI32", 0, "new", 2, true},
+      {"IquvObject::AddToReferenceArray", 0, "Motion", 2, true},
+      {"IquvObject::AddToReferenceArray", 1, "new", 2, true},
+      {"IquvObject::Commit", 0, "new", 2, true},
+      {"IquvObject::Commit", 1, "new", 2, true},
+      {"IquvObject::Commit", 2, "Motion", 2, true},
   };
   const HRESULT failure = static_cast<HRESULT>(0x80070005);
   for (const Case& c : cases) {
@@ -364,6 +370,7 @@ TEST_F(TablesApply, SynchronizationSettingsFailuresRaise) {
     const GUID motion = Motion(MotionClass_178A75BF);
     const GUID oldSync = At(motion, AttrSettingsRef13);
     host().SetLabel(oldSync, "OldSync");
+    const std::vector<GUID> before = host().Objects();
     host().ClearLog();
     host().Inject(sim::Fault::On(c.method).Skip(c.skip).Hr(failure));
     bool raised = false;
@@ -388,6 +395,12 @@ TEST_F(TablesApply, SynchronizationSettingsFailuresRaise) {
     if (c.stage < 2) {
       EXPECT_EQ(At(motion, AttrSettingsRef13), oldSync);
     }
+    EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), c.made ? 2u : 0u);
+    for (const GUID& id : host().Objects())
+      EXPECT_NE(std::find(before.begin(), before.end(), id), before.end())
+          << host().Label(id) << " made by the failed preamble is still there";
+    EXPECT_EQ(host().CountCalls("IquvConfiguration::RemoveObject"),
+              (c.stage == 2 ? 1u : 0u) + (c.made ? 2u : 0u));
     ExpectClean();
   }
 }
@@ -592,6 +605,7 @@ TEST_F(TablesApply, FaultSweepOverAFullTable) {
   for (uint64_t n = 1; n <= total + 1; n += n < 120 ? 1 : 97) {
     Reset();
     const GUID motion = Motion(MotionClass_178A75BF);
+    const std::vector<GUID> before = host().Objects();
     host().FailCall(n);
     bool threw = false;
     try {
@@ -600,6 +614,10 @@ TEST_F(TablesApply, FaultSweepOverAFullTable) {
       threw = true;
       EXPECT_EQ(Hr(e.hr), Hr(E_FAIL)) << "call " << n;
       EXPECT_EQ(host().CountCalls(kSetFromText), 0u) << "call " << n;
+      // The preamble raised: none of the objects it made is left.
+      for (const GUID& id : host().Objects())
+        EXPECT_FALSE(std::find(before.begin(), before.end(), id) == before.end())
+            << host().Label(id) << ", call " << n;
     }
     (threw ? raised : quiet)++;
     if (n > total) {

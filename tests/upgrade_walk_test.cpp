@@ -86,6 +86,11 @@ TEST_F(ClassWalkTest, HostFailures) {
        "CreateObjectQuery EnumObjects Next GetObject Next!"},
       {"first Next", sim::Fault::On("IquvEnumID::Next").Hr(kRefused), "", kRefused,
        "CreateObjectQuery EnumObjects Next!"},
+      // A success that fetched no id ends the walk with that answer.
+      {"first Next without an id", sim::Fault::On("IquvEnumID::Next").Empty(), "", S_OK,
+       "CreateObjectQuery EnumObjects Next!"},
+      {"third Next without an id", sim::Fault::On("IquvEnumID::Next").Skip(2).Empty(), "AB", S_OK,
+       "CreateObjectQuery EnumObjects Next GetObject Next GetObject Next!"},
       {"object B", sim::Fault::On("IquvConfiguration::GetObject").Skip(1).Hr(kRefused), "AC", S_FALSE,
        "CreateObjectQuery EnumObjects Next GetObject Next GetObject! Next GetObject Next"},
       {"object B handed out empty", sim::Fault::On("IquvConfiguration::GetObject").Skip(1).Empty(), "AC",

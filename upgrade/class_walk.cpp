@@ -1,5 +1,6 @@
 #include "upgrade/class_walk.h"
 
+#include "store/enum_walk.h"
 #include "store/interface_ptr.h"
 #include "store/interfaces.h"
 
@@ -21,19 +22,15 @@ HRESULT ForEachObjectOfClass(IquvConfiguration* configuration, const GUID& class
   // A success without an enumerator has nothing to enumerate: a complete walk.
   if (!ids) return S_FALSE;
 
-  for (;;) {
-    GUID id{};
-    uint32_t fetched = 0;
-    hr = ids->Next(1, &id, &fetched);
-    if (FAILED(hr) || hr == S_FALSE) break;
-
+  HRESULT result = S_OK;
+  hr = ForEachEnumeratedId(ids, [&](const GUID& id) {
     IquvObject* rawObject = nullptr;
-    if (FAILED(configuration->GetObject(id, &rawObject)) || rawObject == nullptr) continue;
+    if (FAILED(configuration->GetObject(id, &rawObject)) || rawObject == nullptr) return true;
     const ObjectPtr object = ObjectPtr::Adopt(rawObject);
-    const HRESULT result = action(object.get());
-    if (FAILED(result)) return result;
-  }
-  return hr;
+    result = action(object.get());
+    return !FAILED(result);
+  });
+  return FAILED(result) ? result : hr;
 }
 
 }  // namespace vestoq

@@ -51,13 +51,14 @@ class ObjectAction {
 // classes, except the board walks of the step to version 6, which pass (0, 0).
 //
 // - A failing query or enumeration ends the walk with that HRESULT.
-// - IquvEnumID::Next is asked for one id at a time; a failure or S_FALSE ends
-//   the loop. An id whose object cannot be fetched (a failure, or no object)
-//   is passed over.
+// - The ids come one at a time from ForEachEnumeratedId (store/enum_walk.h):
+//   a failure of IquvEnumID::Next, S_FALSE or a success that fetched no id
+//   ends the loop. An id whose object cannot be fetched (a failure, or no
+//   object) is passed over.
 // - The walk holds its own reference to each object while the action runs.
 //   An action's failing HRESULT ends the walk at once and is its result.
 // - Otherwise the result is the last answer of IquvEnumID::Next: S_FALSE
-//   after a complete walk.
+//   after a complete walk, or the success that fetched no id.
 // The walk commits nothing. A NULL configuration gives E_POINTER, no call.
 HRESULT ForEachObjectOfClass(IquvConfiguration* configuration, const GUID& classId, uint32_t first,
                              uint32_t second, ObjectAction action);

@@ -93,8 +93,11 @@ BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) 
 
     if (named) {
       WCHAR wide[BoardNameBufferSize] = {};
+      // Windows refuses MB_PRECOMPOSED for UTF-8 (ERROR_INVALID_FLAGS); on every other code page it is
+      // what a conversion does anyway.
+      const DWORD flags = plat::GetACP() == CP_UTF8 ? 0 : MB_PRECOMPOSED;
       // The count includes the NUL, so an empty name converts to one character and is set too.
-      if (plat::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, name, -1, wide, BoardNameBufferSize) > 0) {
+      if (plat::MultiByteToWideChar(CP_ACP, flags, name, -1, wide, BoardNameBufferSize) > 0) {
         ThrowIfFailed(board->SetString(AttrName, wide), host_method::ObjectSetString, board.get());
       }
     }

@@ -248,6 +248,53 @@ TEST_F(BoardScanTest, BoardNames) {
   }
 }
 
+// On a UTF-8 ANSI code page the name is converted without a composition flag, which Windows refuses
+// there; every other code page keeps MB_PRECOMPOSED.
+TEST_F(BoardScanTest, BoardNamesOnMultiByteAnsiCodePages) {
+  const auto repeat = [](const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const auto repeat16 = [](const std::u16string& text, size_t times) {
+    std::u16string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    UINT codePage;
+    uint32_t slot;
+    std::string driverName;  // the driver cuts it to 49 bytes; repeated when unterminated
+    bool unterminated;
+    bool isVirtual;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"UTF-8 name", CP_UTF8, 3, "\xC3\x84rm", false, false, u"\u00C4rm (3)"},
+      {"double-byte name", 932, 3, "\x82\xA0\x82\xA2", false, false, u"\u4FA0\u4FA2 (3)"},
+      {"every byte is a character on 1252", 1252, 3, repeat("\xE0", 60), false, false,
+       repeat16(u"\u00E0", 45) + u" (3)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    sim::text::SetAnsiCodePage(c.codePage);
+    PlugBoard(c.slot, 3, 1, c.driverName);
+    FakeSlot& slot = Driver().slots[c.slot];
+    slot.nameUnterminated = c.unterminated;
+    slot.isVirtual = c.isVirtual;
+
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    const std::vector<GUID> boards = BoardObjectsInSlot(host(), c.slot);
+    ASSERT_EQ(boards.size(), 1u);
+    EXPECT_EQ(host().String(boards[0], AttrName), c.expected);
+    ASSERT_EQ(sim::text::Conversions().size(), 1u);
+    EXPECT_EQ(sim::text::Conversions()[0].codePage, static_cast<UINT>(CP_ACP));
+    EXPECT_EQ(sim::text::Conversions()[0].flags, c.codePage == CP_UTF8 ? 0u : DWORD{MB_PRECOMPOSED});
+  }
+}
+
 TEST(ComposeBoardName, SuffixStaysWholeWithinFortyNineCharacters) {
   struct Case {
     size_t driverLength;

@@ -1,5 +1,6 @@
 // The board scan: the configuration mirrors the boards in the driver's slots.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -12,16 +13,51 @@
 
 namespace vestoq {
 
+namespace {
+
+// The longest start of `text`, at most `length` bytes, that ends on a whole
+// character of the ANSI code page. A cut that kept the lead byte of a
+// double-byte character without its trail byte, or the start of a UTF-8
+// sequence without the rest of it, would widen to a character that was never
+// in the name.
+size_t WholeCharacters(const char* text, size_t length) {
+  if (plat::GetACP() == CP_UTF8) {
+    // The cut can only break the last sequence: back over its continuation bytes to its first byte.
+    size_t first = length;
+    while (first > 0 && length - first < 3 && (static_cast<uint8_t>(text[first - 1]) & 0xC0) == 0x80) {
+      --first;
+    }
+    if (first == 0) return length;
+    --first;
+    const uint8_t byte = static_cast<uint8_t>(text[first]);
+    const size_t sequence = byte >= 0xF8 ? 1 : byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length - first < sequence ? first : length;
+  }
+  // A trail byte may have the value of a lead byte: characters are found from the start.
+  size_t kept = 0;
+  while (kept < length) {
+    const size_t width = plat::IsDBCSLeadByte(static_cast<BYTE>(text[kept])) ? 2 : 1;
+    if (kept + width > length) break;
+    kept += width;
+  }
+  return kept;
+}
+
+}  // namespace
+
 void ComposeBoardName(char (&name)[BoardNameBufferSize], uint32_t slot, bool isVirtual) {
-  // The driver may have filled the whole buffer without a NUL.
+  // The driver may have filled the whole buffer without a NUL: the name is then cut to 49 bytes.
+  const bool filled = std::memchr(name, '\0', BoardNameBufferSize) == nullptr;
   name[BoardNameBufferSize - 1] = '\0';
+  if (filled) name[WholeCharacters(name, BoardNameBufferSize - 1)] = '\0';
   if (isVirtual) return;
   char suffix[16];
   const int suffixLength = std::snprintf(suffix, sizeof suffix, " (%u)", static_cast<unsigned>(slot));
   if (suffixLength <= 0) return;
   // At most 49 characters: the driver's part gives way, the suffix stays whole.
   const size_t room = BoardNameBufferSize - 1 - static_cast<size_t>(suffixLength);
-  const size_t nameLength = std::min(std::strlen(name), room);
+  const size_t length = std::strlen(name);
+  const size_t nameLength = length <= room ? length : WholeCharacters(name, room);
   std::memcpy(name + nameLength, suffix, static_cast<size_t>(suffixLength) + 1);
 }
 
@@ -103,8 +139,11 @@ BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) 
 
     if (named) {
       WCHAR wide[BoardNameBufferSize] = {};
+      // Windows refuses MB_PRECOMPOSED for UTF-8 (ERROR_INVALID_FLAGS); on every other code page it is
+      // what a conversion does anyway.
+      const DWORD flags = plat::GetACP() == CP_UTF8 ? 0 : MB_PRECOMPOSED;
       // The count includes the NUL, so an empty name converts to one character and is set too.
-      if (plat::MultiByteToWideChar(CP_ACP, MB_PRECOMPOSED, name, -1, wide, BoardNameBufferSize) > 0) {
+      if (plat::MultiByteToWideChar(CP_ACP, flags, name, -1, wide, BoardNameBufferSize) > 0) {
         ThrowIfFailed(board->SetString(AttrName, wide), host_method::ObjectSetString, board.get());
       }
     }

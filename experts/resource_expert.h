@@ -86,7 +86,9 @@ constexpr uint32_t BoardNameBufferSize = 50;
 // BoardNameBufferSize bytes (which may lack its NUL): the driver's name alone
 // for a virtual board, else followed by " (slot)". The driver's part is
 // shortened so that the suffix stays whole and the name holds at most 49
-// characters.
+// characters. A cut (to 49 bytes, or before the suffix) keeps whole characters
+// of the ANSI code page: no double-byte character and no UTF-8 sequence loses
+// its last bytes.
 void ComposeBoardName(char (&name)[BoardNameBufferSize], uint32_t slot, bool isVirtual);
 
 // The one sequence by which a board object leaves the configuration: its

@@ -30,7 +30,11 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size);
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 
-// Text.
+// Text. The ANSI code page (CP_ACP) is the system's, or 65001 (CP_UTF8) for a
+// host whose manifest asks for UTF-8; IsDBCSLeadByte tests against it and is
+// FALSE on any code page that is not double-byte, UTF-8 included.
+UINT GetACP();
+BOOL IsDBCSLeadByte(BYTE testChar);
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
                         int wideCount);
 int lstrlenA(LPCSTR text);

@@ -19,6 +19,8 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
 #pragma GCC diagnostic pop
 }
 
+UINT GetACP() { return ::GetACP(); }
+BOOL IsDBCSLeadByte(BYTE testChar) { return ::IsDBCSLeadByte(testChar); }
 int MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount, LPWSTR wide,
                         int wideCount) {
   return ::MultiByteToWideChar(codePage, flags, multiByte, multiByteCount, wide, wideCount);

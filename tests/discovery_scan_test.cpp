@@ -264,6 +264,71 @@ TEST_F(BoardScanTest, BoardNames) {
   }
 }
 
+// On a UTF-8 or double-byte ANSI code page a character may take several bytes: a cut keeps whole
+// characters only, and UTF-8 is converted without a composition flag, which Windows refuses there.
+TEST_F(BoardScanTest, BoardNamesOnMultiByteAnsiCodePages) {
+  const auto repeat = [](const std::string& text, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const auto repeat16 = [](const std::u16string& text, size_t times) {
+    std::u16string out;
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  struct Case {
+    const char* what;
+    UINT codePage;
+    uint32_t slot;
+    std::string driverName;  // the driver cuts it to 49 bytes; repeated when unterminated
+    bool unterminated;
+    bool isVirtual;
+    std::u16string expected;
+  };
+  const Case cases[] = {
+      {"UTF-8 name", CP_UTF8, 3, "\xC3\x84rm", false, false, u"\u00C4rm (3)"},
+      {"UTF-8 two-byte character cut by the suffix", CP_UTF8, 3, repeat("\xC3\xA9", 30), false, false,
+       repeat16(u"\u00E9", 22) + u" (3)"},
+      {"UTF-8 three-byte character cut by the suffix", CP_UTF8, 10, repeat("\xE2\x82\xAC", 20), false, false,
+       repeat16(u"\u20AC", 14) + u" (10)"},
+      {"UTF-8 character that ends at the cut", CP_UTF8, 10, "xx" + repeat("\xE2\x82\xAC", 20), false, false,
+       u"xx" + repeat16(u"\u20AC", 14) + u" (10)"},
+      {"UTF-8 unterminated name with suffix", CP_UTF8, 5, "\xC3\xA9", true, false,
+       repeat16(u"\u00E9", 22) + u" (5)"},
+      {"UTF-8 unterminated name of a virtual board", CP_UTF8, 5, "\xF0\x9F\x98\x80", true, true,
+       repeat16(u"\U0001F600", 12)},
+      {"double-byte name", 932, 3, "\x82\xA0\x82\xA2", false, false, u"\u4FA0\u4FA2 (3)"},
+      {"double-byte character cut by the suffix", 932, 3, repeat("\x82\xA0", 30), false, false,
+       repeat16(u"\u4FA0", 22) + u" (3)"},
+      {"trail bytes with the value of lead bytes", 932, 3, "x" + repeat("\x81\x81", 30), false, false,
+       u"x" + repeat16(u"\u4E81", 22) + u" (3)"},
+      {"double-byte unterminated name of a virtual board", 932, 5, "\x82\xA0", true, true,
+       repeat16(u"\u4FA0", 24)},
+      {"half-width katakana are single bytes", 932, 5, "\xB1", true, true, repeat16(u"\uFF71", 49)},
+      {"every byte is a character on 1252", 1252, 3, repeat("\xE0", 60), false, false,
+       repeat16(u"\u00E0", 45) + u" (3)"},
+      {"no UTF-8 rule on 1252", 1252, 5, "\xC3\xA9", true, true, repeat16(u"\u00C3\u00A9", 24) + u"\u00C3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh();
+    sim::text::SetAnsiCodePage(c.codePage);
+    PlugBoard(c.slot, 3, 1, c.driverName);
+    FakeSlot& slot = Driver().slots[c.slot];
+    slot.nameUnterminated = c.unterminated;
+    slot.isVirtual = c.isVirtual;
+
+    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    const std::vector<GUID> boards = BoardObjectsInSlot(host(), c.slot);
+    ASSERT_EQ(boards.size(), 1u);
+    EXPECT_EQ(host().String(boards[0], AttrName), c.expected);
+    ASSERT_EQ(sim::text::Conversions().size(), 1u);
+    EXPECT_EQ(sim::text::Conversions()[0].codePage, static_cast<UINT>(CP_ACP));
+    EXPECT_EQ(sim::text::Conversions()[0].flags, c.codePage == CP_UTF8 ? 0u : DWORD{MB_PRECOMPOSED});
+  }
+}
+
 TEST(ComposeBoardName, SuffixStaysWholeWithinFortyNineCharacters) {
   struct Case {
     size_t driverLength;

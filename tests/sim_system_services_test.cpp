@@ -120,6 +120,92 @@ TEST_F(SimServices, AnsiCodePageIsWindows1252) {
   EXPECT_EQ(plat::lstrlenA("abc"), 0);
 }
 
+// What CP_ACP converts to on each simulated ANSI code page; 0 in `result` when the call fails.
+TEST_F(SimServices, AnsiCodePagesConvertAsWindowsDoes) {
+  struct Case {
+    const char* what;
+    UINT codePage;
+    DWORD flags;
+    std::string bytes;  // converted with their NUL
+    int result;
+    std::u16string expected;  // without the NUL
+  };
+  const Case cases[] = {
+      {"1252 takes the precomposed flag", 1252, MB_PRECOMPOSED, "\xE0\x81", 3, u"\u00E0\u0081"},
+      {"1252 has no invalid bytes", 1252, MB_ERR_INVALID_CHARS, "\x81\x8D", 3, u"\u0081\u008D"},
+      {"932 pairs, half-width and plain bytes", 932, MB_PRECOMPOSED, "\x82\xA0\xE0\x40\xFC\xFC\xB1z", 6,
+       u"\u4FA0\u6D40\u89FC\uFF71z"},
+      {"932 trail bytes in the lead range", 932, 0, "\x81\x81\x81\x81", 3, u"\u4E81\u4E81"},
+      {"932 lead byte before the NUL", 932, 0, "ab\x82", 4, u"ab\u30FB"},
+      {"932 lead byte before a byte that is no trail", 932, 0, "\x82\x7Fz", 3, u"\u30FBz"},
+      {"932 invalid bytes refused on request", 932, MB_ERR_INVALID_CHARS, "ab\x82", 0, u""},
+      {"UTF-8 one to four bytes", CP_UTF8, 0, "a\xC3\x84\xE2\x82\xAC\xF0\x9F\x98\x80", 6,
+       u"a\u00C4\u20AC\U0001F600"},
+      {"UTF-8 incomplete sequences", CP_UTF8, 0, "\xC3\xE2\x82!\xF0\x9F\x98", 5, u"\uFFFD\uFFFD!\uFFFD"},
+      {"UTF-8 stray and impossible bytes", CP_UTF8, 0, "\x80\xC0\xAF\xFF", 5, u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"UTF-8 overlong, surrogate, beyond U+10FFFF", CP_UTF8, 0, "\xE0\x80\xAF\xED\xA0\x80\xF4\x90\x80\x80",
+       11, u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
+      {"UTF-8 checks on request", CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC3", 0, u""},
+      {"UTF-8 well-formed on request", CP_UTF8, MB_ERR_INVALID_CHARS, "a\xC3\x84", 3, u"a\u00C4"},
+      {"UTF-8 refuses MB_PRECOMPOSED", CP_UTF8, MB_PRECOMPOSED, "abc", 0, u""},
+      {"UTF-8 refuses MB_COMPOSITE", CP_UTF8, MB_COMPOSITE, "abc", 0, u""},
+      {"UTF-8 refuses MB_USEGLYPHCHARS", CP_UTF8, MB_USEGLYPHCHARS, "abc", 0, u""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sim::Reset();
+    sim::text::SetAnsiCodePage(c.codePage);
+    EXPECT_EQ(plat::GetACP(), c.codePage);
+    WCHAR wide[16];
+    std::memset(wide, 0, sizeof wide);
+    EXPECT_EQ(plat::MultiByteToWideChar(CP_ACP, c.flags, c.bytes.c_str(), -1, nullptr, 0), c.result)
+        << "the size asked";
+    ASSERT_EQ(plat::MultiByteToWideChar(CP_ACP, c.flags, c.bytes.c_str(), -1, wide, 16), c.result);
+    if (c.result > 0) {
+      EXPECT_EQ(std::u16string(wide, wide + c.result - 1), c.expected);
+      EXPECT_EQ(static_cast<uint16_t>(wide[c.result - 1]), 0);
+    }
+  }
+}
+
+TEST_F(SimServices, AnsiCodePageChoosesLeadBytesAndConvertibleCodePages) {
+  const auto leadBytes = [] {
+    std::string leads;
+    for (int byte = 0; byte < 256; ++byte) {
+      if (plat::IsDBCSLeadByte(static_cast<BYTE>(byte))) leads += static_cast<char>(byte);
+    }
+    return leads;
+  };
+  EXPECT_EQ(plat::GetACP(), 1252u) << "after Reset";
+  EXPECT_EQ(leadBytes(), "");
+  WCHAR wide[8];
+  EXPECT_EQ(plat::MultiByteToWideChar(CP_UTF8, 0, "a", -1, wide, 8), 0) << "not the ANSI code page";
+
+  sim::text::SetAnsiCodePage(932);
+  std::string expected;
+  for (int byte = 0x81; byte <= 0x9F; ++byte) expected += static_cast<char>(byte);
+  for (int byte = 0xE0; byte <= 0xFC; ++byte) expected += static_cast<char>(byte);
+  EXPECT_EQ(leadBytes(), expected);
+  EXPECT_EQ(plat::MultiByteToWideChar(932, 0, "\x82\xA0", -1, wide, 8), 2) << "by its number";
+  EXPECT_EQ(plat::MultiByteToWideChar(1252, 0, "a", -1, wide, 8), 0) << "1252 is gone";
+  EXPECT_EQ(plat::MultiByteToWideChar(CP_ACP, 0, "\x82\xA0\x82\xA0", -1, wide, 2), 0) << "too small";
+  EXPECT_EQ(static_cast<uint16_t>(wide[1]), 0x4FA0) << "filled as far as it goes";
+
+  sim::text::SetAnsiCodePage(CP_UTF8);
+  EXPECT_EQ(leadBytes(), "") << "UTF-8 is no double-byte code page";
+  EXPECT_EQ(plat::MultiByteToWideChar(CP_UTF8, 0, "\xF0\x9F\x98\x80", -1, nullptr, 0), 3)
+      << "a surrogate pair and the NUL";
+  EXPECT_EQ(plat::MultiByteToWideChar(CP_UTF8, 0, "\xC3\x84", 1, wide, 8), 1)
+      << "counted bytes cut a sequence";
+  EXPECT_EQ(static_cast<uint16_t>(wide[0]), 0xFFFD);
+
+  sim::text::SetAnsiCodePage(437);
+  EXPECT_EQ(plat::GetACP(), static_cast<UINT>(CP_UTF8)) << "an unknown code page changes nothing";
+  EXPECT_NE(sim::LeakReport().find("SetAnsiCodePage(437)"), std::string::npos) << sim::LeakReport();
+  sim::Reset();
+  EXPECT_EQ(plat::GetACP(), 1252u);
+}
+
 TEST_F(SimServices, TaskMemoryAndStringsAreCountedAndCanFail) {
   void* block = plat::CoTaskMemAlloc(72);
   ASSERT_NE(block, nullptr);

@@ -12,10 +12,11 @@
 // the host executable "C:\Program Files\Varnex\Varnex.exe", a module
 // "SetupAPI.dll" in the system directory exporting the six device-setup
 // functions over empty device lists, no version information for any file,
-// Windows NT 5.1 (build 2600), no failure planned anywhere, all logs and
-// counters empty. It also frees whatever the code under test left allocated
-// and releases the calling thread's error record (one Release: reset before
-// the record's owner, such as a stand-in store, is torn down).
+// Windows NT 5.1 (build 2600), the ANSI code page 1252, no failure planned
+// anywhere, all logs and counters empty. It also frees whatever the code under
+// test left allocated and releases the calling thread's error record (one
+// Release: reset before the record's owner, such as a stand-in store, is torn
+// down).
 //
 // sim::LeakReport() lists what the code under test left behind or misused: keys
 // still open, modules loaded more often than freed, COM task blocks and
@@ -271,9 +272,33 @@ const std::vector<Box>& MessageBoxes();
 void SetAnswer(int answer);  // what MessageBoxA returns; IDOK after Reset
 }  // namespace ui
 
-// MultiByteToWideChar and lstrlenA. The ANSI code page (CP_ACP, and 1252) is
-// Windows-1252: bytes below 0x80 and from 0xA0 map to the same code point, 0x80
-// to 0x9F to the characters of that code page. Other code pages fail.
+// GetACP, IsDBCSLeadByte, MultiByteToWideChar and lstrlenA. The machine has
+// one code page, its ANSI code page: CP_ACP, CP_THREAD_ACP and that code
+// page's own number convert, other code pages fail. After Reset it is 1252;
+// SetAnsiCodePage chooses one of:
+//   1252   Windows-1252: bytes below 0x80 and from 0xA0 map to the same code
+//          point, 0x80 to 0x9F to the characters of that code page.
+//   932    a double-byte code page with the lead bytes of Japanese Windows,
+//          0x81-0x9F and 0xE0-0xFC, and trail bytes 0x40-0xFC except 0x7F.
+//          A pair is not the real table: it maps to U+4E00 + (n << 8 | trail),
+//          n being the lead byte's place among the lead bytes (0x81 is 0, 0xE0
+//          is 31), so 0x82 0xA0 gives U+4FA0. 0xA1-0xDF are the half-width
+//          katakana U+FF61-U+FF9F, other single bytes the same code point. A
+//          lead byte takes the byte after it as its trail byte; when that is
+//          no trail byte, the pair gives U+30FB, the code page's default
+//          character, and so does a lead byte at the end or before the NUL.
+//   65001  UTF-8, decoded strictly (no overlong forms, surrogates or code
+//          points above U+10FFFF); above U+FFFF a surrogate pair. A sequence
+//          that breaks off gives one U+FFFD for its bytes up to the break, a
+//          byte that starts none gives one too (Unicode's recommended
+//          practice; Windows may count ill-formed bytes otherwise). The
+//          composition flags (MB_PRECOMPOSED, MB_COMPOSITE, MB_USEGLYPHCHARS)
+//          are refused: the call answers 0, as Windows does with
+//          ERROR_INVALID_FLAGS.
+// With MB_ERR_INVALID_CHARS a conversion that meets bytes forming no character
+// answers 0. On 1252 and 932 the composition flags change nothing: the
+// simulation neither composes nor decomposes. IsDBCSLeadByte is TRUE for the
+// lead bytes of 932 and FALSE on the other two code pages.
 // MultiByteToWideChar follows Windows: count -1 includes the NUL, a wide count
 // of 0 asks for the size, too small a buffer is filled and the call answers 0.
 namespace text {
@@ -284,6 +309,7 @@ struct Conversion {
   int wideCount;
   int result;
 };
+void SetAnsiCodePage(UINT codePage);    // 1252, 932 or 65001 (CP_UTF8)
 FailPlan& MultiByteToWideCharFaults();  // answers 0
 FailPlan& LstrlenFaults();              // answers 0
 const std::vector<Conversion>& Conversions();

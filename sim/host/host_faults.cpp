@@ -1,0 +1,184 @@
+// Fault plans: the Fault builder, the error records faults leave, the
+// intercept's constructor that applies them, and matching a call against the
+// faults armed.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "platform/system.h"
+#include "sim/host/host_state.h"
+
+namespace sim {
+
+Fault Fault::Nth(uint64_t n) {
+  Fault f;
+  f.nth = n;
+  return f;
+}
+Fault Fault::On(const std::string& m) {
+  Fault f;
+  f.method = m;
+  return f;
+}
+Fault& Fault::Object(const std::string& labelOrId) {
+  object = labelOrId;
+  return *this;
+}
+Fault& Fault::Attribute(uint32_t attr) {
+  hasAttribute = true;
+  attribute = attr;
+  return *this;
+}
+Fault& Fault::Hr(HRESULT h) {
+  hr = h;
+  return *this;
+}
+Fault& Fault::Always() {
+  always = true;
+  return *this;
+}
+Fault& Fault::Skip(uint64_t matches) {
+  skip = matches;
+  return *this;
+}
+Fault& Fault::WithRecord(ErrorRecord r) {
+  hasRecord = true;
+  record = std::move(r);
+  return *this;
+}
+Fault& Fault::Empty(HRESULT success) {
+  answer = Answer::Empty;
+  hr = success;
+  return *this;
+}
+
+namespace detail {
+
+namespace {
+
+constexpr IID kIID_IErrorInfo = {
+    0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
+
+// The error record a fault leaves on the thread: a COM object of its own that
+// lives as long as somebody holds it.
+class ErrorRecordImpl final : public IErrorInfo {
+ public:
+  explicit ErrorRecordImpl(const ErrorRecord& r) : r_(r) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (riid == kIID_IUnknown || riid == kIID_IErrorInfo) {
+      *out = static_cast<IErrorInfo*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    ULONG n = --refs_;
+    if (n == 0) delete this;
+    return n;
+  }
+  HRESULT STDMETHODCALLTYPE GetGUID(GUID* guid) override {
+    if (r_.failingRead == 2) return r_.readHr;
+    if (guid == nullptr) return E_POINTER;
+    *guid = r_.guid;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetSource(BSTR* text) override { return Text(5, r_.source, text); }
+  HRESULT STDMETHODCALLTYPE GetDescription(BSTR* text) override {
+    if (r_.nullDescription && r_.failingRead != 1) {
+      if (text == nullptr) return E_POINTER;
+      *text = nullptr;
+      return S_OK;
+    }
+    return Text(1, r_.description, text);
+  }
+  HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* text) override { return Text(4, r_.helpFile, text); }
+  HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override {
+    if (r_.failingRead == 3) return r_.readHr;
+    if (context == nullptr) return E_POINTER;
+    *context = r_.helpContext;
+    return S_OK;
+  }
+
+ private:
+  ~ErrorRecordImpl() = default;
+  HRESULT Text(int read, const std::u16string& s, BSTR* text) {
+    if (r_.failingRead == read) return r_.readHr;
+    if (text == nullptr) return E_POINTER;
+    std::basic_string<OLECHAR> w(s.begin(), s.end());
+    *text = plat::SysAllocString(w.c_str());
+    return *text != nullptr ? S_OK : E_OUTOFMEMORY;
+  }
+
+  ErrorRecord r_;
+  ULONG refs_ = 1;
+};
+
+}  // namespace
+
+CallScope::CallScope(Host::State* st, Counted* self, const char* iface, const char* method,
+                     const GUID* objectId, bool removed, bool hasAttr, uint32_t attr, std::string value)
+    : st_(st) {
+  call_.interfaceName = iface;
+  call_.method = method;
+  if (self != nullptr) call_.target = self->label;
+  if (objectId != nullptr) call_.object = *objectId;
+  call_.hasAttribute = hasAttr;
+  call_.attribute = attr;
+  call_.value = std::move(value);
+  ++st_->callCount;
+  if (self != nullptr && self->refs <= 0) {
+    st_->Violation(call_.Name() + " called on released " + self->Describe());
+    Stop(kErrReleased);
+    return;
+  }
+  if (std::optional<Fault> f = st_->MatchFault(call_)) {
+    call_.faulted = true;
+    Stop(f->hr);
+    if (f->answer == Fault::Answer::Empty) {
+      empty_ = true;
+    } else if (f->hasRecord) {
+      IErrorInfo* rec = new ErrorRecordImpl(f->record);
+      plat::SetErrorInfo(0, rec);
+      rec->Release();
+      recordSet_ = true;
+    }
+    return;
+  }
+  if (removed && st_->removedCalls == RemovedObjectCalls::Fail) Stop(kErrRemoved);
+}
+
+}  // namespace detail
+
+using detail::Armed;
+using detail::IsZero;
+
+std::optional<Fault> Host::State::MatchFault(const Call& call) {
+  for (size_t i = 0; i < faults.size(); ++i) {
+    Armed& a = faults[i];
+    const Fault& f = a.fault;
+    if (f.nth != 0 && callCount - a.armedAt != f.nth) continue;
+    if (!f.method.empty() && f.method != call.Name()) continue;
+    if (!f.object.empty() && f.object != call.target &&
+        (IsZero(call.object) || f.object != GuidText(call.object)))
+      continue;
+    if (f.hasAttribute && (!call.hasAttribute || f.attribute != call.attribute)) continue;
+    if (a.passed < f.skip) {
+      ++a.passed;
+      continue;
+    }
+    ++fired;
+    firedSinceArm = true;
+    Fault hit = f;
+    if (!f.always) faults.erase(faults.begin() + static_cast<std::ptrdiff_t>(i));
+    return hit;
+  }
+  return std::nullopt;
+}
+
+}  // namespace sim

@@ -22,7 +22,9 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/shipped_module.h.in
 add_library(vestoq_shipped_module INTERFACE)
 target_include_directories(vestoq_shipped_module INTERFACE ${CMAKE_BINARY_DIR}/shipped-module)
 
-add_test(NAME win32_shipped_module_present
-         COMMAND bash -c "[ -f \"$1\" ] || { echo \"$2\"; exit 1; }" present
-                 ${VESTOQ_SHIPPED_MODULE} ${VESTOQ_SHIPPED_MODULE_MISSING})
-set_tests_properties(win32_shipped_module_present PROPERTIES FIXTURES_SETUP vestoq_shipped_module)
+if(VESTOQ_TESTS)
+  add_test(NAME win32_shipped_module_present
+           COMMAND bash -c "[ -f \"$1\" ] || { echo \"$2\"; exit 1; }" present
+                   ${VESTOQ_SHIPPED_MODULE} ${VESTOQ_SHIPPED_MODULE_MISSING})
+  set_tests_properties(win32_shipped_module_present PROPERTIES FIXTURES_SETUP vestoq_shipped_module)
+endif()

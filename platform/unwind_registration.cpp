@@ -3,6 +3,7 @@
 #include "platform/unwind_registration.h"
 
 #include <cstdint>
+#include <cstring>
 
 // The static unwinder's registration calls (the compiler's runtime library).
 // `record` is storage the unwinder keeps in its list until deregistration.
@@ -31,21 +32,44 @@ struct Registration {
 };
 Registration registration;
 
-// The section of `module`'s image that holds `address`, as its first byte, or
-// NULL when no section does.
-const void* SectionHolding(HMODULE module, const void* address) {
+// The bytes of the section of `module`'s image that holds `address`; empty
+// when no section does.
+struct Section {
+  const BYTE* begin = nullptr;
+  const BYTE* end = nullptr;
+};
+Section SectionHolding(HMODULE module, const void* address) {
   const auto* base = reinterpret_cast<const BYTE*>(module);
   const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+  if (dos->e_magic != IMAGE_DOS_SIGNATURE) return {};
   const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-  if (nt->Signature != IMAGE_NT_SIGNATURE) return nullptr;
+  if (nt->Signature != IMAGE_NT_SIGNATURE) return {};
   const uintptr_t offset = reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(base);
   const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
   for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
     const uintptr_t start = section->VirtualAddress;
-    if (offset >= start && offset < start + section->Misc.VirtualSize) return base + start;
+    if (offset >= start && offset < start + section->Misc.VirtualSize) {
+      return {base + start, base + start + section->Misc.VirtualSize};
+    }
   }
-  return nullptr;
+  return {};
+}
+
+// Whether the unwind records from the start of `section`, each stepped over by
+// its length, reach `entry` before a terminator (length 0) or the end: only
+// then does the section begin with whole records, as registration needs.
+bool RecordsReach(const Section& section, const BYTE* entry) {
+  const BYTE* at = section.begin;
+  while (at < entry && section.end - at >= 4) {
+    uint32_t length = 0;
+    std::memcpy(&length, at, sizeof length);
+    // 0 ends the records; 0xFFFFFFFF would start a 64-bit record, which no i686 table holds.
+    if (length == 0 || length == 0xFFFFFFFFu || length > static_cast<uintptr_t>(section.end - at) - 4) {
+      return false;
+    }
+    at += 4 + length;
+  }
+  return at == entry;
 }
 
 }  // namespace
@@ -62,10 +86,10 @@ bool RegisterOwnUnwindTables(HMODULE module) {
   FrameBases bases = {};
   const void* entry = find(reinterpret_cast<void*>(&RegisterOwnUnwindTables), &bases);
   if (entry == nullptr) return false;
-  const void* tables = SectionHolding(module, entry);
-  if (tables == nullptr) return false;
-  __register_frame_info(tables, registration.record);
-  registration.tables = tables;
+  const Section tables = SectionHolding(module, entry);
+  if (tables.begin == nullptr || !RecordsReach(tables, static_cast<const BYTE*>(entry))) return false;
+  __register_frame_info(tables.begin, registration.record);
+  registration.tables = tables.begin;
   return true;
 }
 

@@ -39,7 +39,9 @@ class ModulePreload : public HostSession, public ::testing::WithParamInterface<V
   void TearDown() override {
     HostSession::TearDown();
     module_.Free();
-    EXPECT_EQ(GetModuleHandleA(module_test::kModuleFile), nullptr) << "the module is still loaded";
+    if (!keptUntilExit_) {
+      EXPECT_EQ(GetModuleHandleA(module_test::kModuleFile), nullptr) << "the module is still loaded";
+    }
     runtime_.Free();
   }
 
@@ -79,6 +81,7 @@ class ModulePreload : public HostSession, public ::testing::WithParamInterface<V
   }
 
   LoadedRuntime runtime_;
+  bool keptUntilExit_ = false;  // the test keeps the module loaded until the process ends
 };
 
 TEST_P(ModulePreload, ObjectExpertRefusesTheChangeWhenAStoreCallFails) { ExpectNameCheckFailureRefused(); }
@@ -127,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(SharedRuntime, ModulePreload, ::testing::ValuesIn(share
 class ModulePreloadRounds : public ModulePreload {};
 
 TEST_P(ModulePreloadRounds, RepeatedLoadUseAndFreeLeavesTheRuntimeClean) {
+  DWORD handlesBefore = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesBefore));
   const void* freedCode = nullptr;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE(round);
@@ -141,6 +146,9 @@ TEST_P(ModulePreloadRounds, RepeatedLoadUseAndFreeLeavesTheRuntimeClean) {
     ASSERT_EQ(GetModuleHandleA(module_test::kModuleFile), nullptr);
   }
   EXPECT_EQ(runtime_.FindFrameEntry(freedCode), nullptr) << "the freed module's tables are still registered";
+  DWORD handlesAfter = 0;
+  ASSERT_TRUE(GetProcessHandleCount(GetCurrentProcess(), &handlesAfter));
+  EXPECT_EQ(handlesAfter, handlesBefore);
 
   const std::string client = shared_runtime::ClientPath(GetParam().runtime);
   HMODULE dll = LoadLibraryA(client.c_str());
@@ -154,6 +162,26 @@ TEST_P(ModulePreloadRounds, RepeatedLoadUseAndFreeLeavesTheRuntimeClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SharedRuntime, ModulePreloadRounds,
+                         ::testing::Values(Variant{Preload::BeforeModule, Runtime::Win32},
+                                           Variant{Preload::BeforeModule, Runtime::Posix}),
+                         shared_runtime::VariantName);
+
+// The module and the runtime still loaded when the process ends: the module
+// then leaves its registration alone, and the process ends normally (ctest
+// sees its exit status).
+class ModulePreloadAtExit : public ModulePreload {};
+
+TEST_P(ModulePreloadAtExit, TheProcessEndsNormallyWithTheModuleAndTheRuntimeLoaded) {
+  ExpectNameCheckFailureRefused();
+  // References of their own, never given back: both stay until the process ends.
+  keptUntilExit_ = true;
+  ASSERT_NE(LoadLibraryA(module_.path().c_str()), nullptr);
+  ASSERT_NE(LoadLibraryExA(shared_runtime::RuntimePath(GetParam().runtime).c_str(), nullptr,
+                           LOAD_WITH_ALTERED_SEARCH_PATH),
+            nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedRuntime, ModulePreloadAtExit,
                          ::testing::Values(Variant{Preload::BeforeModule, Runtime::Win32},
                                            Variant{Preload::BeforeModule, Runtime::Posix}),
                          shared_runtime::VariantName);

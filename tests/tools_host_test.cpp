@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -166,7 +167,47 @@ TEST(ToolsHost, DeviceRemovalOnNt5TakesTheBoardAndKeepsItsMotionObject) {
   EXPECT_EQ(d.Count("BoardClass_62B4BAE1"), 0u) << "the board in slot 2 is removed";
   EXPECT_EQ(d.Count("MotionClass_E4FB42BC"), 1u);
   EXPECT_EQ(d.Count("MotionClass_178A75BF"), 1u) << "the removed board's motion object stays";
-  EXPECT_THAT(r.err, HasSubstr("0 changed, 0 removed"));
+}
+
+TEST(ToolsHost, SummaryCountsTheRemovedBoardTreeAndWhatWasThereBefore) {
+  // Discovery makes two board trees (board, child, sub-object with two parts) and two motion
+  // trees; the removal takes one board tree of five objects, which the count shows.
+  const Result made = RunTool({Example("device-removal-nt5.json"), "discover"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_THAT(made.out, HasSubstr("data version 7, 84 objects"));
+  EXPECT_THAT(made.err, HasSubstr("objects: 84 created, 0 changed, 0 removed;"));
+  const Result removed = RunTool({Example("device-removal-nt5.json"), "discover", "removed", "4098"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_THAT(removed.out, HasSubstr("data version 7, 79 objects"));
+  EXPECT_THAT(removed.err, HasSubstr("objects: 84 created, 0 changed, 5 removed;"));
+
+  // Board trees of the scenario, there before the commands: those the removal takes count as
+  // removed too, and the boards that discovery writes to as changed. The objects at the end are
+  // those at the start plus those created less those removed.
+  Json scenario = Json::parse(ReadFile(Example("device-removal-nt5.json")));
+  scenario["configuration"]["objects"] = Json::parse(R"([
+    {"class": "BoardClass_62B4BAE1", "attributes": {"0x58C00015": 2, "0x58C00013": 31, "0x58C00018": 4661}},
+    {"class": "BoardClass_075BE6E9", "attributes": {"0x58C00015": 1, "0x58C00013": 17, "0x58C00018": 4660}}
+  ])");
+  const ScenarioFile stored("stored_boards", scenario.dump());
+  const Result before = RunTool({"--json", stored});
+  const Result r = RunTool({"--json", stored, "discover", "removed", "4098"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Document start(before.out), end(r.out);
+  size_t startGone = 0;
+  for (const auto& [id, o] : start.byId) startGone += end.byId.count(id) == 0;
+  ASSERT_EQ(start.byId.size(), 10u);
+  EXPECT_EQ(start.Count("BoardClass_62B4BAE1"), 1u);
+  EXPECT_EQ(end.Count("BoardClass_62B4BAE1"), 0u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m,
+                                std::regex("objects: ([0-9]+) created, ([0-9]+) changed, ([0-9]+) removed;")))
+      << r.err;
+  const size_t created = std::stoul(m[1]), changed = std::stoul(m[2]), gone = std::stoul(m[3]);
+  EXPECT_GE(gone, startGone);
+  EXPECT_GE(startGone, 4u) << "the board in slot 2, its sub-object and the two parts";
+  EXPECT_EQ(end.byId.size(), start.byId.size() + created - gone);
+  EXPECT_GE(changed, 2u) << "both boards are written by the discovery";
 }
 
 TEST(ToolsHost, StopOnErrorRunsNothingAfterAFailedCommand) {

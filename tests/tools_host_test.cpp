@@ -115,6 +115,36 @@ TEST(ToolsHost, DiscoverOnThreeBoardsPrintsEachBoardWithItsMotionObject) {
                          "[0-9]+ host calls; [0-9.]+ s\n"));
 }
 
+TEST(ToolsHost, TreeNamesEachAttributeThePlugInKnowsOnObjectsOfItsKind) {
+  // One id names different attributes on different kinds of object (0x20C00014 is a board's
+  // motion object and a motion object's settings object), and ids of no declared attribute
+  // of the object's kind stay bare: a synchronization element's 0x58C00015 is no board slot.
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {{Example("three-boards.json"), "discover"},
+       {"\n    AttrBoardSlot (0x58C00015) = 1\n", "\n    AttrBoardPresent (0x5AC00011) = 1\n",
+        "\n    AttrMotionObject (0x20C00014) = [6]\n", "\n      AttrSettingsRef14 (0x20C00014) = [12]\n",
+        "\n      AttrBoardChildInfo (0x58C00010) = 0\n", "\n      AttrSubObjectRef10 (0x20C00010) = [4]\n",
+        "\n        AttrElements (0xEEC00010) = ([8] [9] [10] [11])\n",
+        "\n        AttrElementCount (0x58C00012) = 4\n"},
+       {"AttrName", "AttrChildren", "AttrParents"}},
+      {{Example("upgrade-v0.json"), "upgrade", "0", "7"},
+       {"\n      AttrSyncSettingsValue11 (0x58C00011) = 10\n",
+        "\n        AttrElementValueD4 (0x68C000D4) = 10.0\n", "\n    0x58C0001E = 1\n",
+        "\n        0x58C00013 = 10\n", "\n        0x58C00015 = 0\n"},
+       {"AttrBoardSlot", "AttrBoardType", "AttrBoardChildInfo"}},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunTool(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(r.out, HasSubstr(line)) << c.args[0];
+    for (const std::string& name : c.absent) EXPECT_THAT(r.out, Not(HasSubstr(name))) << c.args[0];
+  }
+}
+
 TEST(ToolsHost, JsonDocumentNamesEveryReferenceByTheIdOfAnObjectInIt) {
   const Result r = RunTool({"--json", Example("three-boards.json"), "discover"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -134,6 +164,22 @@ TEST(ToolsHost, JsonDocumentNamesEveryReferenceByTheIdOfAnObjectInIt) {
     const std::string target = board.at("attributes").at(kBoardMotion).get<std::string>();
     ASSERT_EQ(d.byId.count(target), 1u) << cls << " refers to " << target;
     EXPECT_EQ(d.byId.at(target).at("className"), motion.at(cls));
+  }
+  // The names by class and id: the same id is a board's motion object and a motion object's
+  // settings object; each name belongs to an attribute that an object of its class shows.
+  const Json& names = d.doc.at("attributeNames");
+  EXPECT_EQ(d.doc.size(), 3u);
+  EXPECT_EQ(names.at("BoardClass_075BE6E9").at(kBoardSlot), "AttrBoardSlot");
+  EXPECT_EQ(names.at("BoardClass_075BE6E9").at(kBoardMotion), "AttrMotionObject");
+  EXPECT_EQ(names.at("MotionClass_E4FB42BC").at(kBoardMotion), "AttrSettingsRef14");
+  EXPECT_EQ(names.at("MotionClass_E4FB42BC").at(kName), "AttrName");
+  for (const auto& [cls, byId] : names.items()) {
+    for (const auto& [attr, name] : byId.items()) {
+      bool shown = false;
+      for (auto it = d.byClass.equal_range(cls).first; it != d.byClass.equal_range(cls).second; ++it)
+        shown = shown || d.byId.at(it->second).at("attributes").contains(attr);
+      EXPECT_TRUE(shown) << cls << " " << attr << " " << name;
+    }
   }
   for (const Json& o : d.doc.at("objects")) {
     EXPECT_EQ(o.size(), 4u);

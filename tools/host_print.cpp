@@ -14,6 +14,52 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Each kind's names, together with the tree's, name one attribute per id:
+// the lookup by class and id relies on it.
+template <size_t N>
+constexpr bool OneNamePerId(const vestoq::AttributeName (&kind)[N], bool withTree = true) {
+  for (size_t i = 0; i < N; ++i) {
+    for (size_t k = i + 1; k < N; ++k) {
+      if (kind[i].id == kind[k].id) return false;
+    }
+    for (const vestoq::AttributeName& t : vestoq::TreeAttributeNames) {
+      if (withTree && kind[i].id == t.id) return false;
+    }
+  }
+  return true;
+}
+template <size_t N, size_t M>
+constexpr bool Disjoint(const vestoq::AttributeName (&a)[N], const vestoq::AttributeName (&b)[M]) {
+  for (const vestoq::AttributeName& x : a) {
+    for (const vestoq::AttributeName& y : b) {
+      if (x.id == y.id) return false;
+    }
+  }
+  return true;
+}
+static_assert(OneNamePerId(vestoq::TreeAttributeNames, false));
+static_assert(OneNamePerId(vestoq::MotionAttributeNames));
+static_assert(OneNamePerId(vestoq::SettingsAttributeNames));
+static_assert(OneNamePerId(vestoq::SyncSettingsAttributeNames));
+static_assert(OneNamePerId(vestoq::ElementAttributeNames));
+static_assert(OneNamePerId(vestoq::BoardAttributeNames));
+static_assert(OneNamePerId(vestoq::BoardChildAttributeNames));
+static_assert(OneNamePerId(vestoq::BoardSubObjectAttributeNames));
+// A synchronization settings object is a settings object too.
+static_assert(Disjoint(vestoq::SettingsAttributeNames, vestoq::SyncSettingsAttributeNames));
+
+template <size_t N>
+void AddNames(std::map<uint32_t, const char*>& names, const vestoq::AttributeName (&list)[N]) {
+  for (const vestoq::AttributeName& a : list) names.emplace(a.id, a.name);
+}
+
+bool IsMotionClass(const GUID& cls) {
+  for (const GUID* m : vestoq::MotionClassTable) {
+    if (*m == cls) return true;
+  }
+  return false;
+}
+
 // Text that is not UTF-8 (a name from the command line, say) is shown with
 // replacement characters rather than stopping the run.
 std::string Dump(const Json& value, int indent = -1) {
@@ -73,15 +119,56 @@ Json ValueJson(const sim::Host& host, uint32_t attr, const sim::Value& v) {
 
 }  // namespace
 
+const char* AttributeNames::Of(const GUID& cls, uint32_t attr) {
+  auto known = byClass_.find(sim::GuidText(cls));
+  if (known == byClass_.end()) {
+    std::map<uint32_t, const char*> names;
+    AddNames(names, vestoq::TreeAttributeNames);
+    if (IsMotionClass(cls)) AddNames(names, vestoq::MotionAttributeNames);
+    const bool board = schema_.DerivesFrom(cls, vestoq::BoardBaseClass);
+    if (board) AddNames(names, vestoq::BoardAttributeNames);
+    if (cls == vestoq::SyncSettingsClass) AddNames(names, vestoq::SyncSettingsAttributeNames);
+    bool settings = false, element = false, child = false, subObject = false;
+    for (const sim::ClassDef& def : schema_.Classes()) {
+      for (const sim::SettingsDef& s : def.settings) {
+        settings = settings || s.settingsClass == cls;
+        element = element || s.elementClass == cls;
+      }
+      if (!schema_.DerivesFrom(def.id, vestoq::BoardBaseClass)) continue;
+      for (const sim::SubObjectDef& s : def.subObjects) {
+        if (s.classId != cls) continue;
+        child = child || s.reference == vestoq::AttrBoardChild;
+        subObject = subObject || s.reference == vestoq::AttrBoardSubObject ||
+                    s.reference == vestoq::AttrBoardOptionalSubObject;
+      }
+    }
+    if (settings) AddNames(names, vestoq::SettingsAttributeNames);
+    if (element) AddNames(names, vestoq::ElementAttributeNames);
+    if (child) AddNames(names, vestoq::BoardChildAttributeNames);
+    if (subObject) AddNames(names, vestoq::BoardSubObjectAttributeNames);
+    known = byClass_.emplace(sim::GuidText(cls), std::move(names)).first;
+  }
+  auto it = known->second.find(attr);
+  return it == known->second.end() ? nullptr : it->second;
+}
+
 std::string ConfigurationJson(HostSession& session) {
   sim::Host& host = session.host();
+  AttributeNames names(host.GetSchema());
   Json objects = Json::array();
+  // By class in the order the classes first appear, by id within each.
+  std::vector<std::string> classOrder;
+  std::map<std::string, std::map<std::string, std::string>> namesByClass;
   for (const GUID& id : host.Objects()) {
     const GUID cls = host.ClassOf(id);
     const std::string className = ClassName(host, cls);
     Json attributes = Json::object();
     for (uint32_t a : session.ShownAttributes(id)) {
       attributes[Hex32(a)] = ValueJson(host, a, host.Get(id, a));
+      const char* name = names.Of(cls, a);
+      if (name == nullptr) continue;
+      if (namesByClass.count(className) == 0) classOrder.push_back(className);
+      namesByClass[className][Hex32(a)] = name;
     }
     Json o = Json::object();
     o["id"] = sim::GuidText(id);
@@ -93,6 +180,11 @@ std::string ConfigurationJson(HostSession& session) {
   Json doc = Json::object();
   doc["dataVersion"] = session.dataVersion();
   doc["objects"] = std::move(objects);
+  Json attributeNames = Json::object();
+  for (const std::string& className : classOrder) {
+    for (const auto& [attr, name] : namesByClass[className]) attributeNames[className][attr] = name;
+  }
+  doc["attributeNames"] = std::move(attributeNames);
   return Dump(doc, 2) + "\n";
 }
 
@@ -100,6 +192,7 @@ std::string ConfigurationJson(HostSession& session) {
 // failing that under the first that refers to it; the rest are roots.
 std::string ConfigurationTree(HostSession& session) {
   sim::Host& host = session.host();
+  AttributeNames names(host.GetSchema());
   const std::vector<GUID> objects = host.Objects();
   std::map<std::string, size_t> index;
   for (size_t i = 0; i < objects.size(); ++i) index[sim::GuidText(objects[i])] = i;
@@ -161,7 +254,10 @@ std::string ConfigurationTree(HostSession& session) {
       } else {
         text = Dump(ValueJson(host, a, v));
       }
-      out += indent + "    " + Hex32(a) + " = " + text + "\n";
+      const char* attrName = names.Of(cls, a);
+      out += indent + "    " +
+             (attrName != nullptr ? std::string(attrName) + " (" + Hex32(a) + ")" : Hex32(a)) + " = " + text +
+             "\n";
     }
     for (size_t k : kids[i]) print(k, depth + 1);
   };

@@ -14,6 +14,22 @@
 
 namespace host_tool {
 
+// The names the plug-in's declarations (store/schema_ids.h) give the
+// attributes of each class: the tree's attributes on every object, and each
+// kind's own on the objects of that kind, which the schema tells apart (motion
+// classes, board classes, the classes of the settings objects and elements a
+// class comes with, and of a board's child and sub-objects).
+class AttributeNames {
+ public:
+  explicit AttributeNames(const sim::Schema& schema) : schema_(schema) {}
+  // NULL when the plug-in knows no attribute of that id on objects of the class.
+  const char* Of(const GUID& cls, uint32_t attr);
+
+ private:
+  const sim::Schema& schema_;
+  std::map<std::string, std::map<uint32_t, const char*>> byClass_;
+};
+
 // The configuration as an indented tree, one object per line with its attributes below it.
 std::string ConfigurationTree(HostSession& session);
 // The configuration as one JSON document, indented, with a final newline.

@@ -4,76 +4,25 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cstdio>
-#include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/tools_host_support.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Example(const char* name) { return std::string(VESTOQ_EXAMPLES_DIR) + "/" + name; }
-
-// Runs the tool with the arguments (each quoted for the shell).
-Result RunTool(const std::vector<std::string>& args) {
-  static int serial = 0;
-  const std::string errFile =
-      testing::TempDir() + "tools_host_err_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-  std::string command = "'" VESTOQ_HOST_TOOL "'";
-  for (const std::string& a : args) {
-    std::string quoted = "'";
-    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += " " + quoted + "'";
-  }
-  command += " 2>'" + errFile + "'";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.err = ReadFile(errFile);
-  std::remove(errFile.c_str());
-  return r;
-}
-
-// A scenario file for the length of one test.
-class ScenarioFile {
- public:
-  ScenarioFile(const std::string& name, const std::string& text)
-      : path_(testing::TempDir() + "tools_host_" + std::to_string(getpid()) + "_" + name + ".json") {
-    std::ofstream(path_, std::ios::binary) << text;
-  }
-  ~ScenarioFile() { std::remove(path_.c_str()); }
-  ScenarioFile(const ScenarioFile&) = delete;
-  ScenarioFile& operator=(const ScenarioFile&) = delete;
-  operator const std::string&() const { return path_; }
-
- private:
-  std::string path_;
-};
+using tools_test::Example;
+using tools_test::ReadFile;
+using tools_test::Result;
+using tools_test::RunTool;
+using tools_test::ScenarioFile;
 
 // The objects of a --json document by id, and the ids of each class name.
 struct Document {

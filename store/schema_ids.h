@@ -103,52 +103,105 @@ inline constexpr const GUID* MotionClassTable[] = {
     &MotionClass_3C6D2099, &MotionClass_D2CBE151, &MotionClass_6A50E97E, &MotionClass_E4FB42BC,
 };
 
-// Attributes that every object of the plug-in's tree carries.
-inline constexpr uint32_t AttrName = 0xB8C0000B;      // wide string
-inline constexpr uint32_t AttrChildren = 0xEEC0000C;  // reference array: the children
-inline constexpr uint32_t AttrParents = 0xEEC001A4;   // reference array: the parents
-inline constexpr uint32_t AttrPluginMark = 0x5AC00009;
+// The attribute ids, one list per kind of object that carries them, each
+// entry X(name, id). Every id is declared from its list as a constant of its
+// name; the lists also give tables of the names (the *AttributeNames arrays
+// below), which tools use to show an attribute by the name the code knows it
+// by. Within one kind, together with the tree's own attributes, an id names
+// one attribute.
+// clang-format off
 
-// Motion objects and their settings objects.
-inline constexpr uint32_t AttrSettingsRef13 = 0x20C00013;
-inline constexpr uint32_t AttrSettingsRef14 = 0x20C00014;
-inline constexpr uint32_t AttrSettingsRef15 = 0x20C00015;
-inline constexpr uint32_t AttrSettingsRef16 = 0x20C00016;
-inline constexpr uint32_t AttrSettingsRef17 = 0x20C00017;
-inline constexpr uint32_t AttrSettingsRef18 = 0x20C00018;
-inline constexpr uint32_t AttrSettingsRef19 = 0x20C00019;
-inline constexpr uint32_t AttrSettingsRef1A = 0x20C0001A;
-inline constexpr uint32_t AttrSettingsRef1B = 0x20C0001B;
-inline constexpr uint32_t AttrSettingsRef1C = 0x20C0001C;
-inline constexpr uint32_t AttrElements = 0xEEC00010;      // reference array of a settings object
-inline constexpr uint32_t AttrElementCount = 0x58C00012;  // U32: the number of its elements
+// Attributes that every object of the plug-in's tree carries.
+#define VESTOQ_TREE_ATTRIBUTES(X) \
+  X(AttrName, 0xB8C0000B)      /* wide string */ \
+  X(AttrChildren, 0xEEC0000C)  /* reference array: the children */ \
+  X(AttrParents, 0xEEC001A4)   /* reference array: the parents */ \
+  X(AttrPluginMark, 0x5AC00009)
+
+// Motion objects: their settings objects.
+#define VESTOQ_MOTION_ATTRIBUTES(X) \
+  X(AttrSettingsRef13, 0x20C00013) \
+  X(AttrSettingsRef14, 0x20C00014) \
+  X(AttrSettingsRef15, 0x20C00015) \
+  X(AttrSettingsRef16, 0x20C00016) \
+  X(AttrSettingsRef17, 0x20C00017) \
+  X(AttrSettingsRef18, 0x20C00018) \
+  X(AttrSettingsRef19, 0x20C00019) \
+  X(AttrSettingsRef1A, 0x20C0001A) \
+  X(AttrSettingsRef1B, 0x20C0001B) \
+  X(AttrSettingsRef1C, 0x20C0001C)
+
+// Settings objects, the synchronization settings objects among them.
+#define VESTOQ_SETTINGS_ATTRIBUTES(X) \
+  X(AttrElements, 0xEEC00010)      /* reference array of a settings object */ \
+  X(AttrElementCount, 0x58C00012)  /* U32: the number of its elements */
 
 // Synchronization settings objects.
-inline constexpr uint32_t AttrSyncSettingsValue11 = 0x58C00011;
+#define VESTOQ_SYNC_SETTINGS_ATTRIBUTES(X) \
+  X(AttrSyncSettingsValue11, 0x58C00011)
 
 // Element values that the table preamble and the step to version 6 touch.
-inline constexpr uint32_t AttrElementValue10 = 0x68C00010;
-inline constexpr uint32_t AttrElementValue4F = 0x68C0004F;
-inline constexpr uint32_t AttrElementValueD4 = 0x68C000D4;
-inline constexpr uint32_t AttrElementValueD5 = 0x68C000D5;
-inline constexpr uint32_t AttrElementValueD6 = 0x68C000D6;
-inline constexpr uint32_t AttrElementValueD7 = 0x68C000D7;
+#define VESTOQ_ELEMENT_ATTRIBUTES(X) \
+  X(AttrElementValue10, 0x68C00010) \
+  X(AttrElementValue4F, 0x68C0004F) \
+  X(AttrElementValueD4, 0x68C000D4) \
+  X(AttrElementValueD5, 0x68C000D5) \
+  X(AttrElementValueD6, 0x68C000D6) \
+  X(AttrElementValueD7, 0x68C000D7)
 
 // Board objects.
-inline constexpr uint32_t AttrBoardSlot = 0x58C00015;
-inline constexpr uint32_t AttrBoardType = 0x58C00013;
-inline constexpr uint32_t AttrBoardIdentity = 0x58C00018;
-inline constexpr uint32_t AttrBoardPresent = 0x5AC00011;
-inline constexpr uint32_t AttrCreatedByScan = 0x5AC0000E;
-inline constexpr uint32_t AttrMotionObject = 0x20C00014;
-inline constexpr uint32_t AttrBoardChild = 0x20C00016;
-inline constexpr uint32_t AttrBoardSubObject = 0x20C00017;
-inline constexpr uint32_t AttrBoardOptionalSubObject = 0x20C00400;
+#define VESTOQ_BOARD_ATTRIBUTES(X) \
+  X(AttrBoardSlot, 0x58C00015) \
+  X(AttrBoardType, 0x58C00013) \
+  X(AttrBoardIdentity, 0x58C00018) \
+  X(AttrBoardPresent, 0x5AC00011) \
+  X(AttrCreatedByScan, 0x5AC0000E) \
+  X(AttrMotionObject, 0x20C00014) \
+  X(AttrBoardChild, 0x20C00016) \
+  X(AttrBoardSubObject, 0x20C00017) \
+  X(AttrBoardOptionalSubObject, 0x20C00400)
 
-// The board's child object and its sub-objects.
-inline constexpr uint32_t AttrBoardChildInfo = 0x58C00010;
-inline constexpr uint32_t AttrBoardChildSetting = 0x58C00017;
-inline constexpr uint32_t AttrSubObjectRef10 = 0x20C00010;
-inline constexpr uint32_t AttrSubObjectRef11 = 0x20C00011;
+// The board's child object.
+#define VESTOQ_BOARD_CHILD_ATTRIBUTES(X) \
+  X(AttrBoardChildInfo, 0x58C00010) \
+  X(AttrBoardChildSetting, 0x58C00017)
+
+// The board's sub-objects (at AttrBoardSubObject and AttrBoardOptionalSubObject): their parts.
+#define VESTOQ_BOARD_SUB_OBJECT_ATTRIBUTES(X) \
+  X(AttrSubObjectRef10, 0x20C00010) \
+  X(AttrSubObjectRef11, 0x20C00011)
+
+// clang-format on
+
+#define VESTOQ_DECLARE_ATTRIBUTE(name, id) inline constexpr uint32_t name = id;
+VESTOQ_TREE_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+VESTOQ_MOTION_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+VESTOQ_SETTINGS_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+VESTOQ_SYNC_SETTINGS_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+VESTOQ_ELEMENT_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+VESTOQ_BOARD_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+VESTOQ_BOARD_CHILD_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+VESTOQ_BOARD_SUB_OBJECT_ATTRIBUTES(VESTOQ_DECLARE_ATTRIBUTE)
+#undef VESTOQ_DECLARE_ATTRIBUTE
+
+// An attribute id with the name it is declared by.
+struct AttributeName {
+  uint32_t id;
+  const char* name;
+};
+
+#define VESTOQ_ATTRIBUTE_NAME(name, id) AttributeName{name, #name},
+inline constexpr AttributeName TreeAttributeNames[] = {VESTOQ_TREE_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+inline constexpr AttributeName MotionAttributeNames[] = {VESTOQ_MOTION_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+inline constexpr AttributeName SettingsAttributeNames[] = {VESTOQ_SETTINGS_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+inline constexpr AttributeName SyncSettingsAttributeNames[] = {
+    VESTOQ_SYNC_SETTINGS_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+inline constexpr AttributeName ElementAttributeNames[] = {VESTOQ_ELEMENT_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+inline constexpr AttributeName BoardAttributeNames[] = {VESTOQ_BOARD_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+inline constexpr AttributeName BoardChildAttributeNames[] = {
+    VESTOQ_BOARD_CHILD_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+inline constexpr AttributeName BoardSubObjectAttributeNames[] = {
+    VESTOQ_BOARD_SUB_OBJECT_ATTRIBUTES(VESTOQ_ATTRIBUTE_NAME)};
+#undef VESTOQ_ATTRIBUTE_NAME
 
 }  // namespace vestoq

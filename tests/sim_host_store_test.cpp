@@ -93,6 +93,25 @@ TEST_F(StoreTest, CreateObjectMakesTheSubObjectsOfItsClassAndItsBases) {
   EXPECT_EQ(host().Objects().size(), 8u);
 }
 
+TEST_F(StoreTest, ObjectsEverMadeKeepsWhatWasRemovedOrReverted) {
+  const GUID removed = host().Create(kBase);
+  const GUID kept = host().Create(kBase);
+  ASSERT_HR(S_OK, config()->RemoveObject(removed, nullptr));
+  ASSERT_HR(S_OK, config()->Commit(0, nullptr));
+  IquvObject* raw = nullptr;
+  ASSERT_HR(S_OK, config()->CreateObject(kDerived, 1, &raw));
+  const GUID reverted = IdOf(raw);
+  raw->Release();
+  ASSERT_HR(S_OK, config()->Revert());
+
+  const std::vector<GUID> made = host().ObjectsEverMade();
+  ASSERT_EQ(made.size(), 9u);  // the derived object came with its part, leaf, settings and 3 elements
+  EXPECT_EQ(made[0], removed);
+  EXPECT_EQ(made[1], kept);
+  EXPECT_EQ(made[2], reverted);
+  EXPECT_EQ(host().Objects(), std::vector<GUID>{kept});
+}
+
 TEST_F(StoreTest, DerivedClassSubObjectReplacesItsBasesAtTheSameReference) {
   sim::Schema schema = TestSchema();
   const GUID kOverride = MakeId(20);

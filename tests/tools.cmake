@@ -8,4 +8,11 @@ if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt
   target_compile_definitions(tools_host_test PRIVATE VESTOQ_HOST_TOOL="$<TARGET_FILE:vestoq-host>"
                              VESTOQ_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples")
   add_dependencies(tools_host_test vestoq-host)
+  # What the READMEs say of the tool: the commands they show, the keys they call required.
+  vestoq_add_test(NAME tools_host_docs_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tools_host_docs_test.cpp
+                  LIBS vestoq_host_common)
+  target_compile_definitions(tools_host_docs_test PRIVATE VESTOQ_HOST_TOOL="$<TARGET_FILE:vestoq-host>"
+                             VESTOQ_EXAMPLES_DIR="${CMAKE_SOURCE_DIR}/examples"
+                             VESTOQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(tools_host_docs_test vestoq-host)
 endif()

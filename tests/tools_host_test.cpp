@@ -4,75 +4,25 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sys/wait.h>
-#include <unistd.h>
-#include <cstdio>
-#include <fstream>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/tools_host_support.h"
 
 namespace {
 
 using Json = nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
-
-struct Result {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::string Example(const char* name) { return std::string(VESTOQ_EXAMPLES_DIR) + "/" + name; }
-
-// Runs the tool with the arguments (each quoted for the shell).
-Result RunTool(const std::vector<std::string>& args) {
-  static int serial = 0;
-  const std::string errFile =
-      testing::TempDir() + "tools_host_err_" + std::to_string(getpid()) + "_" + std::to_string(++serial);
-  std::string command = "'" VESTOQ_HOST_TOOL "'";
-  for (const std::string& a : args) {
-    std::string quoted = "'";
-    for (char c : a) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    command += " " + quoted + "'";
-  }
-  command += " 2>'" + errFile + "'";
-  Result r;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return r;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) r.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  r.err = ReadFile(errFile);
-  std::remove(errFile.c_str());
-  return r;
-}
-
-// A scenario file for the length of one test.
-class ScenarioFile {
- public:
-  ScenarioFile(const std::string& name, const std::string& text)
-      : path_(testing::TempDir() + "tools_host_" + std::to_string(getpid()) + "_" + name + ".json") {
-    std::ofstream(path_, std::ios::binary) << text;
-  }
-  ~ScenarioFile() { std::remove(path_.c_str()); }
-  ScenarioFile(const ScenarioFile&) = delete;
-  ScenarioFile& operator=(const ScenarioFile&) = delete;
-  operator const std::string&() const { return path_; }
-
- private:
-  std::string path_;
-};
+using tools_test::Example;
+using tools_test::ReadFile;
+using tools_test::Result;
+using tools_test::RunTool;
+using tools_test::ScenarioFile;
 
 // The objects of a --json document by id, and the ids of each class name.
 struct Document {
@@ -114,6 +64,36 @@ TEST(ToolsHost, DiscoverOnThreeBoardsPrintsEachBoardWithItsMotionObject) {
                          "[0-9]+ host calls; [0-9.]+ s\n"));
 }
 
+TEST(ToolsHost, TreeNamesEachAttributeThePlugInKnowsOnObjectsOfItsKind) {
+  // One id names different attributes on different kinds of object (0x20C00014 is a board's
+  // motion object and a motion object's settings object), and ids of no declared attribute
+  // of the object's kind stay bare: a synchronization element's 0x58C00015 is no board slot.
+  const struct {
+    std::vector<std::string> args;
+    std::vector<std::string> lines;
+    std::vector<std::string> absent;
+  } cases[] = {
+      {{Example("three-boards.json"), "discover"},
+       {"\n    AttrBoardSlot (0x58C00015) = 1\n", "\n    AttrBoardPresent (0x5AC00011) = 1\n",
+        "\n    AttrMotionObject (0x20C00014) = [6]\n", "\n      AttrSettingsRef14 (0x20C00014) = [12]\n",
+        "\n      AttrBoardChildInfo (0x58C00010) = 0\n", "\n      AttrSubObjectRef10 (0x20C00010) = [4]\n",
+        "\n        AttrElements (0xEEC00010) = ([8] [9] [10] [11])\n",
+        "\n        AttrElementCount (0x58C00012) = 4\n"},
+       {"AttrName", "AttrChildren", "AttrParents"}},
+      {{Example("upgrade-v0.json"), "upgrade", "0", "7"},
+       {"\n      AttrSyncSettingsValue11 (0x58C00011) = 10\n",
+        "\n        AttrElementValueD4 (0x68C000D4) = 10.0\n", "\n    0x58C0001E = 1\n",
+        "\n        0x58C00013 = 10\n", "\n        0x58C00015 = 0\n"},
+       {"AttrBoardSlot", "AttrBoardType", "AttrBoardChildInfo"}},
+  };
+  for (const auto& c : cases) {
+    const Result r = RunTool(c.args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const std::string& line : c.lines) EXPECT_THAT(r.out, HasSubstr(line)) << c.args[0];
+    for (const std::string& name : c.absent) EXPECT_THAT(r.out, Not(HasSubstr(name))) << c.args[0];
+  }
+}
+
 TEST(ToolsHost, JsonDocumentNamesEveryReferenceByTheIdOfAnObjectInIt) {
   const Result r = RunTool({"--json", Example("three-boards.json"), "discover"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -133,6 +113,22 @@ TEST(ToolsHost, JsonDocumentNamesEveryReferenceByTheIdOfAnObjectInIt) {
     const std::string target = board.at("attributes").at(kBoardMotion).get<std::string>();
     ASSERT_EQ(d.byId.count(target), 1u) << cls << " refers to " << target;
     EXPECT_EQ(d.byId.at(target).at("className"), motion.at(cls));
+  }
+  // The names by class and id: the same id is a board's motion object and a motion object's
+  // settings object; each name belongs to an attribute that an object of its class shows.
+  const Json& names = d.doc.at("attributeNames");
+  EXPECT_EQ(d.doc.size(), 3u);
+  EXPECT_EQ(names.at("BoardClass_075BE6E9").at(kBoardSlot), "AttrBoardSlot");
+  EXPECT_EQ(names.at("BoardClass_075BE6E9").at(kBoardMotion), "AttrMotionObject");
+  EXPECT_EQ(names.at("MotionClass_E4FB42BC").at(kBoardMotion), "AttrSettingsRef14");
+  EXPECT_EQ(names.at("MotionClass_E4FB42BC").at(kName), "AttrName");
+  for (const auto& [cls, byId] : names.items()) {
+    for (const auto& [attr, name] : byId.items()) {
+      bool shown = false;
+      for (auto it = d.byClass.equal_range(cls).first; it != d.byClass.equal_range(cls).second; ++it)
+        shown = shown || d.byId.at(it->second).at("attributes").contains(attr);
+      EXPECT_TRUE(shown) << cls << " " << attr << " " << name;
+    }
   }
   for (const Json& o : d.doc.at("objects")) {
     EXPECT_EQ(o.size(), 4u);
@@ -166,7 +162,47 @@ TEST(ToolsHost, DeviceRemovalOnNt5TakesTheBoardAndKeepsItsMotionObject) {
   EXPECT_EQ(d.Count("BoardClass_62B4BAE1"), 0u) << "the board in slot 2 is removed";
   EXPECT_EQ(d.Count("MotionClass_E4FB42BC"), 1u);
   EXPECT_EQ(d.Count("MotionClass_178A75BF"), 1u) << "the removed board's motion object stays";
-  EXPECT_THAT(r.err, HasSubstr("0 changed, 0 removed"));
+}
+
+TEST(ToolsHost, SummaryCountsTheRemovedBoardTreeAndWhatWasThereBefore) {
+  // Discovery makes two board trees (board, child, sub-object with two parts) and two motion
+  // trees; the removal takes one board tree of five objects, which the count shows.
+  const Result made = RunTool({Example("device-removal-nt5.json"), "discover"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  EXPECT_THAT(made.out, HasSubstr("data version 7, 84 objects"));
+  EXPECT_THAT(made.err, HasSubstr("objects: 84 created, 0 changed, 0 removed;"));
+  const Result removed = RunTool({Example("device-removal-nt5.json"), "discover", "removed", "4098"});
+  ASSERT_EQ(removed.status, 0) << removed.err;
+  EXPECT_THAT(removed.out, HasSubstr("data version 7, 79 objects"));
+  EXPECT_THAT(removed.err, HasSubstr("objects: 84 created, 0 changed, 5 removed;"));
+
+  // Board trees of the scenario, there before the commands: those the removal takes count as
+  // removed too, and the boards that discovery writes to as changed. The objects at the end are
+  // those at the start plus those created less those removed.
+  Json scenario = Json::parse(ReadFile(Example("device-removal-nt5.json")));
+  scenario["configuration"]["objects"] = Json::parse(R"([
+    {"class": "BoardClass_62B4BAE1", "attributes": {"0x58C00015": 2, "0x58C00013": 31, "0x58C00018": 4661}},
+    {"class": "BoardClass_075BE6E9", "attributes": {"0x58C00015": 1, "0x58C00013": 17, "0x58C00018": 4660}}
+  ])");
+  const ScenarioFile stored("stored_boards", scenario.dump());
+  const Result before = RunTool({"--json", stored});
+  const Result r = RunTool({"--json", stored, "discover", "removed", "4098"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const Document start(before.out), end(r.out);
+  size_t startGone = 0;
+  for (const auto& [id, o] : start.byId) startGone += end.byId.count(id) == 0;
+  ASSERT_EQ(start.byId.size(), 10u);
+  EXPECT_EQ(start.Count("BoardClass_62B4BAE1"), 1u);
+  EXPECT_EQ(end.Count("BoardClass_62B4BAE1"), 0u);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.err, m,
+                                std::regex("objects: ([0-9]+) created, ([0-9]+) changed, ([0-9]+) removed;")))
+      << r.err;
+  const size_t created = std::stoul(m[1]), changed = std::stoul(m[2]), gone = std::stoul(m[3]);
+  EXPECT_GE(gone, startGone);
+  EXPECT_GE(startGone, 4u) << "the board in slot 2, its sub-object and the two parts";
+  EXPECT_EQ(end.byId.size(), start.byId.size() + created - gone);
+  EXPECT_GE(changed, 2u) << "both boards are written by the discovery";
 }
 
 TEST(ToolsHost, StopOnErrorRunsNothingAfterAFailedCommand) {

@@ -51,6 +51,23 @@ class Reader {
     }
   }
 
+  // The keys that an entry of a list must have; `what` names the entry in the
+  // message ("a registry value"), as tools/README.md names them.
+  void RequireKeys(const Json& object, const std::string& place, const char* what,
+                   std::initializer_list<const char*> keys) const {
+    std::string list;
+    size_t n = 0;
+    for (const char* k : keys) {
+      list += n == 0 ? "" : n + 1 == keys.size() ? " and " : ", ";
+      list += std::string("\"") + k + "\"";
+      ++n;
+    }
+    for (const char* k : keys) {
+      if (!object.contains(k))
+        Fail(place, std::string("the key \"") + k + "\" (" + what + " needs " + list + ")");
+    }
+  }
+
   const Json& Object(const Json& value, const std::string& place) const {
     if (!value.is_object()) Fail(place, "an object");
     return value;
@@ -155,9 +172,7 @@ void ReadRudvak(const Reader& r, const Json& j, const std::string& place, Machin
 RegistryValue ReadRegistryValue(const Reader& r, const Json& j, const std::string& place) {
   r.Object(j, place);
   r.OnlyKeys(j, place, {"path", "name", "type", "data"});
-  for (const char* key : {"path", "name", "type", "data"}) {
-    if (!j.contains(key)) r.Fail(place, std::string("the key \"") + key + "\"");
-  }
+  r.RequireKeys(j, place, "a registry value", {"path", "name", "type", "data"});
   RegistryValue v;
   v.path = r.String(j["path"], Reader::Join(place, "path"));
   if (!IsDriverKey(v.path))
@@ -215,7 +230,7 @@ Machine ReadMachine(const Reader& r, const Json& j, const std::string& place) {
       const std::string ep = Reader::At(p, i);
       r.Object(list[i], ep);
       r.OnlyKeys(list[i], ep, {"devInst", "present"});
-      if (!list[i].contains("devInst")) r.Fail(ep, "the key \"devInst\"");
+      r.RequireKeys(list[i], ep, "a device element", {"devInst"});
       DeviceElement e;
       e.devInst = r.U32(list[i]["devInst"], Reader::Join(ep, "devInst"));
       if (list[i].contains("present")) e.present = r.Bool(list[i]["present"], Reader::Join(ep, "present"));
@@ -229,8 +244,7 @@ Machine ReadMachine(const Reader& r, const Json& j, const std::string& place) {
       const std::string ip = Reader::At(p, i);
       r.Object(list[i], ip);
       r.OnlyKeys(list[i], ip, {"path", "element", "class"});
-      if (!list[i].contains("path")) r.Fail(ip, "the key \"path\"");
-      if (!list[i].contains("element")) r.Fail(ip, "the key \"element\"");
+      r.RequireKeys(list[i], ip, "a device interface", {"path", "element"});
       DeviceInterface d;
       d.classGuid = kMotionDeviceInterfaceClass;
       d.path = r.String(list[i]["path"], Reader::Join(ip, "path"));
@@ -264,9 +278,7 @@ Driver ReadDriver(const Reader& r, const Json& j, const std::string& place) {
     const std::string sp = Reader::At(p, i);
     const Json& s = r.Object(list[i], sp);
     r.OnlyKeys(s, sp, {"slot", "type", "identity", "name", "virtual", "excluded", "status", "child"});
-    for (const char* key : {"slot", "type", "identity"}) {
-      if (!s.contains(key)) r.Fail(sp, std::string("the key \"") + key + "\"");
-    }
+    r.RequireKeys(s, sp, "a driver slot", {"slot", "type", "identity"});
     DriverSlot slot;
     slot.slot = static_cast<uint32_t>(r.Integer(s["slot"], Reader::Join(sp, "slot"), 1, 32));
     if (!used.insert(slot.slot).second) r.Fail(Reader::Join(sp, "slot"), "a slot that no other entry names");
@@ -374,7 +386,7 @@ Configuration ReadConfiguration(const Reader& r, const Json& j, const std::strin
       if (!refs.emplace(entry.ref, i).second)
         r.Fail(Reader::Join(op, "ref"), "a name that no other object bears");
     }
-    if (!o.contains("class")) r.Fail(op, "the key \"class\"");
+    r.RequireKeys(o, op, "a configuration object", {"class"});
     const std::string cp = Reader::Join(op, "class");
     const sim::ClassDef* def = FindClass(schema, r.String(o["class"], cp));
     if (def == nullptr)

@@ -243,6 +243,12 @@ std::vector<GUID> Host::Objects() const {
   return ids;
 }
 
+std::vector<GUID> Host::ObjectsEverMade() const {
+  std::vector<GUID> ids;
+  for (const ObjectImpl* o : state_->order) ids.push_back(o->id);
+  return ids;
+}
+
 std::vector<GUID> Host::Objects(const GUID& cls, bool derived) const {
   std::vector<GUID> ids;
   for (const ObjectImpl* o : state_->order) {

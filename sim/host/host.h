@@ -175,6 +175,10 @@ class Host {
   // (and, with `derived`, its derived classes) when `cls` is given.
   std::vector<GUID> Objects() const;
   std::vector<GUID> Objects(const GUID& cls, bool derived = false) const;
+  // Ids of every object the host has made, in creation order: the removed ones
+  // and those whose creation was reverted included. What a run made is the tail
+  // past the count taken before it.
+  std::vector<GUID> ObjectsEverMade() const;
   // Labels name objects in logs, reports and faults: "<class name>#<n>" unless set.
   std::string Label(const GUID& id) const;
   void SetLabel(const GUID& id, const std::string& label);

@@ -76,10 +76,10 @@ BOOL ResourceExpert::SyncAllBoards(IquvConfiguration* configuration) {
       // Without the driver the scan stops at its first driver call.
       if (!driver_.bound()) return FALSE;
       uint32_t value = 0xFFFFFFFFu;
-      driver_.GetMotionBoardInfo(slot, BoardInfoExcluded, &value);
+      driver_.GetMotionBoardInfo(slot, plat::BoardInfoExcluded, &value);
       if (value == 1) continue;
       value = 0xFFFFFFFFu;
-      if (driver_.GetMotionBoardInfo(slot, BoardInfoStatus, &value) != 0 || value != 0) continue;
+      if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoStatus, &value) != 0 || value != 0) continue;
       if (!SyncBoard(slot, configuration)) return FALSE;
     }
     const BOOL removed = RemoveAbsentBoards(configuration);
@@ -110,7 +110,7 @@ BOOL ResourceExpert::ClearBoardPresentFlags(IquvConfiguration* configuration) {
 
 BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) {
   uint32_t boardType = 0;
-  if (driver_.GetMotionBoardInfo(slot, BoardInfoType, &boardType) != 0) return FALSE;
+  if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoType, &boardType) != 0) return FALSE;
   boardTypeCode_ = boardType;
 
   if (RefreshExistingBoard(slot, configuration)) return TRUE;
@@ -149,11 +149,11 @@ BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) 
     }
 
     uint32_t identity = 0;
-    if (driver_.GetMotionBoardInfo(slot, BoardInfoIdentity, &identity) != 0) identity = 0;
+    if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoIdentity, &identity) != 0) identity = 0;
     board.SetU32(AttrBoardIdentity, identity);
 
     uint32_t childValue = 0;
-    driver_.GetMotionBoardInfo(slot, BoardInfoChildValue, &childValue);
+    driver_.GetMotionBoardInfo(slot, plat::BoardInfoChildValue, &childValue);
 
     ObjectPtr child = board.GetReference(AttrBoardChild);
     if (child) {
@@ -179,7 +179,7 @@ BOOL ResourceExpert::RefreshExistingBoard(uint32_t slot, IquvConfiguration* conf
     ConfigurationPtr held(configuration);
     QueryPtr query = CreateClassQuery(held, BoardBaseClass);
     uint32_t identity = 0;
-    if (driver_.GetMotionBoardInfo(slot, BoardInfoIdentity, &identity) != 0) identity = 0;
+    if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoIdentity, &identity) != 0) identity = 0;
     AddU32Term(query, AttrBoardIdentity, identity);
     AddU32Term(query, AttrBoardSlot, slot);
 

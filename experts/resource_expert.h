@@ -72,13 +72,6 @@ namespace vestoq {
 constexpr uint32_t NotifyRescan = 5;
 constexpr uint32_t NotifyDeviceRemoved = 6;
 
-// The driver's board information codes.
-constexpr uint32_t BoardInfoExcluded = 2050;
-constexpr uint32_t BoardInfoStatus = 1100;
-constexpr uint32_t BoardInfoType = 1120;
-constexpr uint32_t BoardInfoIdentity = 2040;
-constexpr uint32_t BoardInfoChildValue = 1510;
-
 // The driver writes a board's name into a buffer of this many bytes.
 constexpr uint32_t BoardNameBufferSize = 50;
 

@@ -99,22 +99,22 @@ inline int32_t WINAPI FakeInfo(uint32_t slot, uint32_t code, uint32_t* value) {
   if (slot < 1 || slot > BoardSlotCount) return 1;
   const FakeSlot& s = Driver().slots[slot];
   switch (code) {
-    case BoardInfoExcluded:
+    case plat::BoardInfoExcluded:
       if (s.excludedWrites) *value = s.excluded;
       return s.excludedResult;
-    case BoardInfoStatus:
+    case plat::BoardInfoStatus:
       if (s.statusWrites) *value = s.status;
       return s.statusResult;
-    case BoardInfoType:
+    case plat::BoardInfoType:
       *value = s.type;
       return s.typeResult;
-    case BoardInfoIdentity:
+    case plat::BoardInfoIdentity:
       if (s.identityResult == 0)
         *value = s.identity;
       else
         *value = 0xDEADBEEF;  // a failed call may leave anything behind
       return s.identityResult;
-    case BoardInfoChildValue:
+    case plat::BoardInfoChildValue:
       if (s.childWrites) *value = s.childValue;
       return s.childResult;
     default:

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "discovery/device_table.h"
-#include "tests/discovery_support.h"
+#include "tests/experts_support.h"
 
 namespace vestoq {
 namespace {
@@ -75,9 +75,6 @@ TEST_F(ResourceExpertTest, CountIsSharedAndTheLastReleaseThroughEitherTableDestr
   ResourceExpert* fresh = new ResourceExpert();
   EXPECT_EQ(fresh->referenceCount(), 0u);
   EXPECT_EQ(fresh->configuration(), nullptr);
-  EXPECT_EQ(fresh->boardTypeCode(), 0u);
-  EXPECT_EQ(fresh->rudvakMajor(), 0u);
-  EXPECT_TRUE(fresh->olderDriver());
   void* handler = nullptr;
   ASSERT_EQ(Hex(fresh->QueryInterface(IID_IquvObjectHandler2, &handler)), Hex(S_OK));
   EXPECT_EQ(static_cast<IquvObjectHandler*>(handler)->Release(), 0u);  // destroyed: ASan checks the rest
@@ -258,23 +255,44 @@ TEST_F(ResourceExpertTest, DiscoverEntries) {
   EXPECT_EQ(expert_->configuration(), nullptr);  // the configuration given is not kept
 }
 
-TEST_F(ResourceExpertTest, DiscoverRecordsTheOlderDriverVersion) {
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_EQ(expert_->rudvakMajor(), 5u);  // no version to read: the newer driver
-  EXPECT_EQ(expert_->rudvakMinor(), 1u);
-  EXPECT_EQ(expert_->rudvakBuild(), 0u);
+// Each Discover probes the older driver library's version for the scan and
+// for the notifications after it; the rescan notification keeps it. At a
+// major version below 5 board objects get no motion objects.
+TEST_F(ResourceExpertTest, DiscoverProbesTheOlderDriverVersionForTheScansAfterIt) {
+  SetRudvakVersion(4);
+  PlugBoard(1, 3, 1);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(BoardObjects(host()).size(), 1u);
+  EXPECT_TRUE(MotionObjects(host()).empty());
 
-  sim::version::SetFileVersion("Rudvak32.dll", 4, 0, 2, 7);
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_EQ(expert_->rudvakMajor(), 4u);
-  EXPECT_EQ(expert_->rudvakMinor(), 0u);
-  EXPECT_EQ(expert_->rudvakBuild(), 0x00020007u);
-  EXPECT_TRUE(expert_->olderDriver());
+  SetRudvakVersion(6);
+  ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_TRUE(MotionObjects(host()).empty());  // still the older driver
 
-  sim::version::Remove("Rudvak32.dll");
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_EQ(expert_->rudvakMajor(), 5u);
-  EXPECT_EQ(expert_->rudvakBuild(), 0x00020007u);  // kept when the version cannot be read
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(MotionObjects(host()).size(), 1u);
+
+  sim::version::Remove("Rudvak32.dll");  // no version to read: the newer driver
+  PlugBoard(2, 3, 2);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(MotionObjects(host()).size(), 2u);
+}
+
+// The driver library that the scans bound stays loaded until the host's last
+// Release of the expert.
+TEST_F(ResourceExpertTest, TheDriverLibraryIsHeldUntilTheExpertGoes) {
+  const std::string path = DriverPathIn(sim::modules::SystemDirectory());
+  PlugBoard(1, 3, 1);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_EQ(sim::modules::LoadCount(path), 1u);
+  EXPECT_EQ(sim::modules::References(path), 1u);
+
+  DropExpert();
+  EXPECT_EQ(sim::modules::FreeCount(path), 1u);
+  EXPECT_EQ(sim::modules::References(path), 0u);
 }
 
 // ---- The device-removal notification, through the board device table.

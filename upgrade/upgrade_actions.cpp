@@ -2,6 +2,7 @@
 // replacement of two-element motion objects.
 #include "upgrade/upgrade_actions.h"
 
+#include "discovery/board_objects.h"
 #include "experts/resource_expert.h"
 #include "store/interface_ptr.h"
 #include "store/interfaces.h"
@@ -25,8 +26,8 @@ void ObjectStepToVersion6(IquvObject* object, const GUID& classId) {
 
 namespace {
 
-BOOL RemoveLegacyBoards(ResourceExpert& expert, IquvConfiguration* configuration) {
-  return expert.RemoveLegacyBoards(configuration);
+BOOL RemoveLegacyBoardsOf(ResourceExpert&, IquvConfiguration* configuration) {
+  return RemoveLegacyBoards(configuration);
 }
 
 }  // namespace
@@ -34,7 +35,7 @@ BOOL RemoveLegacyBoards(ResourceExpert& expert, IquvConfiguration* configuration
 const UpgradeActions DefaultUpgradeActions = {
     {&UpgradeConfigurationToVersion3, &UpgradeConfigurationToVersion4, &UpgradeConfigurationToVersion5,
      &UpgradeConfigurationToVersion6, &UpgradeConfigurationToVersion7},
-    &RemoveLegacyBoards,
+    &RemoveLegacyBoardsOf,
     {&upgrade::ObjectStepToVersion3, &upgrade::ObjectStepToVersion4, &upgrade::ObjectStepToVersion5,
      &upgrade::ObjectStepToVersion6, &upgrade::ObjectStepToVersion7},
 };

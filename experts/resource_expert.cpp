@@ -90,7 +90,7 @@ HRESULT STDMETHODCALLTYPE ResourceExpert::DiscoverAlways(IquvConfiguration* conf
 // exception leaves it. The second argument is not read.
 HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeConfiguration(IquvConfiguration* configuration, uint32_t,
                                                                uint32_t fromVersion, uint32_t toVersion) {
-  return UpgradeConfigurationCascade(*this, configuration, fromVersion, toVersion, DefaultUpgradeActions);
+  return UpgradeConfigurationCascade(configuration, fromVersion, toVersion, DefaultUpgradeActions);
 }
 
 // Only the plug-in's own data component is upgraded, through slot 10 of the

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "experts/resource_expert.h"
 #include "sim/host/host.h"
 #include "store/cquv_exception.h"
 #include "store/schema_ids.h"
@@ -69,7 +68,7 @@ HRESULT RecordConfigurationStep(IquvConfiguration*) {
   return kRefused;  // not read
 }
 
-BOOL RecordLegacyRemoval(ResourceExpert&, IquvConfiguration*) {
+BOOL RecordLegacyRemoval(IquvConfiguration*) {
   g_recording->Note("legacy", -1);
   return FALSE;  // not read
 }
@@ -106,14 +105,13 @@ class CascadeTest : public testing::StoreTest {
   }
 
   HRESULT Configuration(uint32_t from, uint32_t to) {
-    return UpgradeConfigurationCascade(expert_, configuration(), from, to, kRecordingActions);
+    return UpgradeConfigurationCascade(configuration(), from, to, kRecordingActions);
   }
   HRESULT Object(const GUID& id, uint32_t from, uint32_t to) {
     return UpgradeObjectCascade(host().Object(id), from, to, kRecordingActions);
   }
 
   Recording recording_;
-  ResourceExpert expert_;
 };
 
 // Configurations: only toVersion 7 runs steps, and only from 0, 3, 4, 5 or
@@ -220,7 +218,7 @@ TEST_F(CascadeTest, ConfigurationEndings) {
   EXPECT_EQ(Hex(Configuration(1, 7)), Hex(S_OK));
 
   Fresh();
-  EXPECT_EQ(Hex(UpgradeConfigurationCascade(expert_, nullptr, 0, 7, kRecordingActions)), Hex(E_INVALIDARG));
+  EXPECT_EQ(Hex(UpgradeConfigurationCascade(nullptr, 0, 7, kRecordingActions)), Hex(E_INVALIDARG));
   EXPECT_EQ(recording_.Sequence(), "");
   EXPECT_EQ(host().CallCount(), 0u);
 }

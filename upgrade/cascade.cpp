@@ -24,14 +24,14 @@ uint32_t FirstConfigurationStep(uint32_t fromVersion) {
   }
 }
 
-HRESULT RunConfigurationCascade(ResourceExpert& expert, IquvConfiguration* configuration,
-                                uint32_t fromVersion, uint32_t toVersion, const UpgradeActions& actions) {
+HRESULT RunConfigurationCascade(IquvConfiguration* configuration, uint32_t fromVersion, uint32_t toVersion,
+                                const UpgradeActions& actions) {
   if (toVersion == CurrentDataVersion) {
     for (uint32_t step = FirstConfigurationStep(fromVersion); step < UpgradeStepCount; ++step) {
       actions.configurationStep[step](configuration);
       if (UpgradeStepTargets[step] == 3) {
         configuration->Commit(0, nullptr);
-        actions.removeLegacyBoards(expert, configuration);
+        actions.removeLegacyBoards(configuration);
       }
     }
   }
@@ -76,11 +76,11 @@ HRESULT RunObjectCascade(IquvObject* object, uint32_t fromVersion, uint32_t toVe
 
 }  // namespace
 
-HRESULT UpgradeConfigurationCascade(ResourceExpert& expert, IquvConfiguration* configuration,
-                                    uint32_t fromVersion, uint32_t toVersion, const UpgradeActions& actions) {
+HRESULT UpgradeConfigurationCascade(IquvConfiguration* configuration, uint32_t fromVersion,
+                                    uint32_t toVersion, const UpgradeActions& actions) {
   if (configuration == nullptr) return E_INVALIDARG;
   try {
-    return RunConfigurationCascade(expert, configuration, fromVersion, toVersion, actions);
+    return RunConfigurationCascade(configuration, fromVersion, toVersion, actions);
   } catch (...) {
     return E_FAIL;
   }

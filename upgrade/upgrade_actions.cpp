@@ -3,7 +3,6 @@
 #include "upgrade/upgrade_actions.h"
 
 #include "discovery/board_objects.h"
-#include "experts/resource_expert.h"
 #include "store/interface_ptr.h"
 #include "store/interfaces.h"
 #include "store/schema_ids.h"
@@ -24,18 +23,10 @@ void ObjectStepToVersion6(IquvObject* object, const GUID& classId) {
 
 }  // namespace upgrade
 
-namespace {
-
-BOOL RemoveLegacyBoardsOf(ResourceExpert&, IquvConfiguration* configuration) {
-  return RemoveLegacyBoards(configuration);
-}
-
-}  // namespace
-
 const UpgradeActions DefaultUpgradeActions = {
     {&UpgradeConfigurationToVersion3, &UpgradeConfigurationToVersion4, &UpgradeConfigurationToVersion5,
      &UpgradeConfigurationToVersion6, &UpgradeConfigurationToVersion7},
-    &RemoveLegacyBoardsOf,
+    &RemoveLegacyBoards,
     {&upgrade::ObjectStepToVersion3, &upgrade::ObjectStepToVersion4, &upgrade::ObjectStepToVersion5,
      &upgrade::ObjectStepToVersion6, &upgrade::ObjectStepToVersion7},
 };

@@ -130,12 +130,11 @@ BOOL BoardScanner::SyncBoard(uint32_t slot, IquvConfiguration* configuration) {
 
   if (RefreshExistingBoard(slot, boardType, configuration)) return TRUE;
 
-  IquvObject* created = nullptr;
-  if (!CreateBoardObject(boardType, &created, configuration)) {
+  ObjectPtr board;
+  if (!CreateBoardObject(boardType, board.put(), configuration)) {
     configuration->Revert();
     return FALSE;
   }
-  ObjectPtr board = ObjectPtr::Adopt(created);
   ConfigurationPtr held(configuration);
   try {
     NoteConfirmed(board.GetID());

@@ -55,12 +55,11 @@ BOOL CreateMotionObject(uint32_t boardType, IquvObject** motionObject, IquvConfi
 }
 
 BOOL CreateMotionObjectForBoard(IquvConfiguration* configuration, IquvObject* board, uint32_t boardType) {
-  IquvObject* created = nullptr;
-  if (!CreateMotionObject(boardType, &created, configuration) || created == nullptr) {
+  ObjectPtr motionObject;
+  if (!CreateMotionObject(boardType, motionObject.put(), configuration) || !motionObject) {
     configuration->Revert();
     return FALSE;
   }
-  ObjectPtr motionObject = ObjectPtr::Adopt(created);
   ObjectPtr heldBoard(board);
   ConfigurationPtr heldConfiguration(configuration);
 

@@ -273,6 +273,36 @@ TEST_F(CascadeTest, ObjectEndings) {
   EXPECT_EQ(host().CallCount(), 0u);
 }
 
+// A class or configuration read that fails and yet writes its out-parameter:
+// the failed class read is the result, the failed configuration read makes
+// no commit, and what either wrote is dropped without a Release (which the
+// store would report as a Release of its own reference).
+TEST_F(CascadeTest, ReadsThatFailAfterWritingTheirOutParameter) {
+  struct Case {
+    const char* method;
+    HRESULT result;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {"GetClass", kRefused, ""},
+      {"GetConfiguration", S_OK, "to3 to4 to5 to6 to7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    Fresh();
+    const GUID motion = host().Create(MotionClass_178A75BF);
+    {
+      testing::ObjectProxy proxy(host().Object(motion), "motion");
+      proxy.failWriting = c.method;
+      proxy.failWritingHr = kRefused;
+      EXPECT_EQ(Hex(UpgradeObjectCascade(&proxy, 0, 7, kRecordingActions)), Hex(c.result));
+      EXPECT_EQ(proxy.references(), 0u);
+    }
+    EXPECT_EQ(recording_.Sequence(), c.sequence);
+    ExpectClean(c.method);
+  }
+}
+
 // The name is made unique first, whatever the versions and the class, and
 // its result changes nothing.
 TEST_F(CascadeTest, ObjectNameMadeUniqueFirst) {

@@ -3,6 +3,7 @@
 #include "upgrade/upgrade_actions.h"
 
 #include "discovery/board_objects.h"
+#include "store/configuration_of.h"
 #include "store/interface_ptr.h"
 #include "store/interfaces.h"
 #include "store/schema_ids.h"
@@ -14,9 +15,7 @@ namespace upgrade {
 
 void ObjectStepToVersion6(IquvObject* object, const GUID& classId) {
   if (!(classId == MotionClass_FE7FC4BB)) return;
-  IquvConfiguration* raw = nullptr;
-  if (FAILED(object->GetConfiguration(&raw))) return;
-  const ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  const ConfigurationPtr configuration = ConfigurationOf(object);
   // Without a configuration no replacement is made.
   if (configuration) ReplaceTwoElementObject(object, configuration.get());
 }

@@ -107,10 +107,6 @@ class ResourceExpert final : public IquvResourceExpert, public IquvObjectHandler
   HRESULT STDMETHODCALLTYPE UpgradeObject(IquvObject* object, uint32_t fromVersion,
                                           uint32_t toVersion) override;
 
-  // State, readable for the host tool and the tests.
-  ULONG referenceCount() const { return referenceCount_; }
-  IquvConfiguration* configuration() const { return configuration_; }
-
  private:
   HRESULT ObjectClassAnswer(IquvObject* object, bool rename);
 

@@ -1,21 +1,22 @@
-// The board type mapping as the resource expert applies it, and the removal of
-// board objects.
+// The board type mapping as the scan applies it, and the removal of board
+// objects.
+#include "discovery/board_objects.h"
+
 #include "discovery/board_types.h"
 #include "discovery/board_walk.h"
-#include "experts/resource_expert.h"
 #include "store/object_links.h"
 
 namespace vestoq {
 
-BOOL ResourceExpert::GetClassIdForBoardType(GUID* classId) const {
-  const GUID* motionClass = MotionClassForBoardType(boardTypeCode_);
+BOOL GetClassIdForBoardType(uint32_t boardType, GUID* classId) {
+  const GUID* motionClass = MotionClassForBoardType(boardType);
   if (motionClass == nullptr) return FALSE;
   *classId = *motionClass;
   return TRUE;
 }
 
-BOOL ResourceExpert::CreateBoardObject(IquvObject** board, IquvConfiguration* configuration) {
-  const GUID* boardClass = BoardClassForBoardType(boardTypeCode_);
+BOOL CreateBoardObject(uint32_t boardType, IquvObject** board, IquvConfiguration* configuration) {
+  const GUID* boardClass = BoardClassForBoardType(boardType);
   if (boardClass == nullptr) return FALSE;
   IquvObject* created = nullptr;
   const HRESULT hr = configuration->CreateObject(*boardClass, 1, &created);
@@ -24,8 +25,6 @@ BOOL ResourceExpert::CreateBoardObject(IquvObject** board, IquvConfiguration* co
   *board = created;
   return TRUE;
 }
-
-BOOL ResourceExpert::IsMotionClass(GUID classId) { return IsMotionClassId(classId) ? TRUE : FALSE; }
 
 void DetachAndRemoveBoard(ConfigurationPtr configuration, ObjectPtr board) {
   ObjectPtr motionObject = board.GetReference(AttrMotionObject);
@@ -42,7 +41,7 @@ void DetachAndRemoveBoard(ConfigurationPtr configuration, ObjectPtr board) {
   configuration.Commit(0);
 }
 
-BOOL ResourceExpert::RemoveLegacyBoards(IquvConfiguration* configuration) {
+BOOL RemoveLegacyBoards(IquvConfiguration* configuration) {
   try {
     ConfigurationPtr held(configuration);
     for (const GUID* legacyClass : LegacyBoardClassTable) {

@@ -1,13 +1,18 @@
 // The board scan: the configuration mirrors the boards in the driver's slots.
+#include "discovery/board_scanner.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "discovery/board_objects.h"
 #include "discovery/board_types.h"
 #include "discovery/board_walk.h"
 #include "discovery/device_table.h"
-#include "experts/resource_expert.h"
+#include "discovery/motion_objects.h"
+#include "discovery/version_probe.h"
+#include "platform/kinetra32.h"
 #include "platform/system.h"
 #include "store/object_links.h"
 
@@ -61,14 +66,25 @@ void ComposeBoardName(char (&name)[BoardNameBufferSize], uint32_t slot, bool isV
   std::memcpy(name + nameLength, suffix, static_cast<size_t>(suffixLength) + 1);
 }
 
-void ResourceExpert::NoteConfirmed(const GUID& boardId) { confirmedInScan_.push_back(boardId); }
+BOOL BoardScanner::Discover(IquvConfiguration* configuration) {
+  GetRudvakVersion(&rudvakMajor_, &rudvakMinor_, &rudvakBuild_);
+  return Rescan(configuration);
+}
 
-bool ResourceExpert::ConfirmedInThisScan(const GUID& boardId) const {
+BOOL BoardScanner::Rescan(IquvConfiguration* configuration) {
+  driver_.Bind();
+  driver_.RefreshResourceList();  // skipped without the library
+  return SyncAllBoards(configuration);
+}
+
+void BoardScanner::NoteConfirmed(const GUID& boardId) { confirmedInScan_.push_back(boardId); }
+
+bool BoardScanner::ConfirmedInThisScan(const GUID& boardId) const {
   return std::any_of(confirmedInScan_.begin(), confirmedInScan_.end(),
                      [&](const GUID& confirmed) { return SameGuid(confirmed, boardId); });
 }
 
-BOOL ResourceExpert::SyncAllBoards(IquvConfiguration* configuration) {
+BOOL BoardScanner::SyncAllBoards(IquvConfiguration* configuration) {
   confirmedInScan_.clear();
   try {
     if (!ClearBoardPresentFlags(configuration)) return FALSE;
@@ -76,10 +92,10 @@ BOOL ResourceExpert::SyncAllBoards(IquvConfiguration* configuration) {
       // Without the driver the scan stops at its first driver call.
       if (!driver_.bound()) return FALSE;
       uint32_t value = 0xFFFFFFFFu;
-      driver_.GetMotionBoardInfo(slot, BoardInfoExcluded, &value);
+      driver_.GetMotionBoardInfo(slot, plat::BoardInfoExcluded, &value);
       if (value == 1) continue;
       value = 0xFFFFFFFFu;
-      if (driver_.GetMotionBoardInfo(slot, BoardInfoStatus, &value) != 0 || value != 0) continue;
+      if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoStatus, &value) != 0 || value != 0) continue;
       if (!SyncBoard(slot, configuration)) return FALSE;
     }
     const BOOL removed = RemoveAbsentBoards(configuration);
@@ -96,7 +112,7 @@ BOOL ResourceExpert::SyncAllBoards(IquvConfiguration* configuration) {
   }
 }
 
-BOOL ResourceExpert::ClearBoardPresentFlags(IquvConfiguration* configuration) {
+BOOL BoardScanner::ClearBoardPresentFlags(IquvConfiguration* configuration) {
   try {
     ConfigurationPtr held(configuration);
     QueryPtr query = CreateClassQuery(held, BoardBaseClass);
@@ -108,19 +124,17 @@ BOOL ResourceExpert::ClearBoardPresentFlags(IquvConfiguration* configuration) {
   }
 }
 
-BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) {
+BOOL BoardScanner::SyncBoard(uint32_t slot, IquvConfiguration* configuration) {
   uint32_t boardType = 0;
-  if (driver_.GetMotionBoardInfo(slot, BoardInfoType, &boardType) != 0) return FALSE;
-  boardTypeCode_ = boardType;
+  if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoType, &boardType) != 0) return FALSE;
 
-  if (RefreshExistingBoard(slot, configuration)) return TRUE;
+  if (RefreshExistingBoard(slot, boardType, configuration)) return TRUE;
 
-  IquvObject* created = nullptr;
-  if (!CreateBoardObject(&created, configuration)) {
+  ObjectPtr board;
+  if (!CreateBoardObject(boardType, board.put(), configuration)) {
     configuration->Revert();
     return FALSE;
   }
-  ObjectPtr board = ObjectPtr::Adopt(created);
   ConfigurationPtr held(configuration);
   try {
     NoteConfirmed(board.GetID());
@@ -135,7 +149,7 @@ BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) 
     board.SetI32(AttrCreatedByScan, 1);
     board.SetI32(AttrPluginMark, 1);
     board.SetI32(AttrBoardPresent, 1);
-    board.SetU32(AttrBoardType, boardTypeCode_);
+    board.SetU32(AttrBoardType, boardType);
 
     if (named) {
       WCHAR wide[BoardNameBufferSize] = {};
@@ -149,11 +163,11 @@ BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) 
     }
 
     uint32_t identity = 0;
-    if (driver_.GetMotionBoardInfo(slot, BoardInfoIdentity, &identity) != 0) identity = 0;
+    if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoIdentity, &identity) != 0) identity = 0;
     board.SetU32(AttrBoardIdentity, identity);
 
     uint32_t childValue = 0;
-    driver_.GetMotionBoardInfo(slot, BoardInfoChildValue, &childValue);
+    driver_.GetMotionBoardInfo(slot, plat::BoardInfoChildValue, &childValue);
 
     ObjectPtr child = board.GetReference(AttrBoardChild);
     if (child) {
@@ -171,15 +185,15 @@ BOOL ResourceExpert::SyncBoard(uint32_t slot, IquvConfiguration* configuration) 
   }
 
   if (olderDriver()) return TRUE;
-  return CreateMotionObjectForBoard(configuration, board.get());
+  return CreateMotionObjectForBoard(configuration, board.get(), boardType);
 }
 
-BOOL ResourceExpert::RefreshExistingBoard(uint32_t slot, IquvConfiguration* configuration) {
+BOOL BoardScanner::RefreshExistingBoard(uint32_t slot, uint32_t boardType, IquvConfiguration* configuration) {
   try {
     ConfigurationPtr held(configuration);
     QueryPtr query = CreateClassQuery(held, BoardBaseClass);
     uint32_t identity = 0;
-    if (driver_.GetMotionBoardInfo(slot, BoardInfoIdentity, &identity) != 0) identity = 0;
+    if (driver_.GetMotionBoardInfo(slot, plat::BoardInfoIdentity, &identity) != 0) identity = 0;
     AddU32Term(query, AttrBoardIdentity, identity);
     AddU32Term(query, AttrBoardSlot, slot);
 
@@ -191,7 +205,7 @@ BOOL ResourceExpert::RefreshExistingBoard(uint32_t slot, IquvConfiguration* conf
     ObjectPtr board = held.GetObject(id);
     if (!board) return FALSE;
 
-    if (board.GetU32(AttrBoardType) != boardTypeCode_) {
+    if (board.GetU32(AttrBoardType) != boardType) {
       // Another kind of board in the slot: the caller makes a new board object.
       DetachAndRemoveBoard(held, board);
       return FALSE;
@@ -199,7 +213,7 @@ BOOL ResourceExpert::RefreshExistingBoard(uint32_t slot, IquvConfiguration* conf
     board.SetI32(AttrBoardPresent, 1);
     NoteConfirmed(id);
     if (!board.GetReference(AttrMotionObject) && !olderDriver()) {
-      CreateMotionObjectForBoard(configuration, board.get());  // its result is not used
+      CreateMotionObjectForBoard(configuration, board.get(), boardType);  // its result is not used
     }
     return TRUE;
   } catch (const CquvException&) {
@@ -207,7 +221,7 @@ BOOL ResourceExpert::RefreshExistingBoard(uint32_t slot, IquvConfiguration* conf
   }
 }
 
-BOOL ResourceExpert::RemoveAbsentBoards(IquvConfiguration* configuration) {
+BOOL BoardScanner::RemoveAbsentBoards(IquvConfiguration* configuration) {
   try {
     ConfigurationPtr held(configuration);
     QueryPtr query = CreateClassQuery(held, BoardBaseClass);
@@ -226,9 +240,18 @@ BOOL ResourceExpert::RemoveAbsentBoards(IquvConfiguration* configuration) {
   }
 }
 
-BOOL ResourceExpert::RemoveBoard(uint32_t slot) {
+uint32_t BoardScanner::SlotOfDevice(uint32_t deviceInstance) const {
+  uint32_t table[BoardDeviceTableSize] = {};
+  ReadBoardDeviceTable(table, olderDriver() ? TRUE : FALSE);
+  for (uint32_t slot = 1; slot <= BoardSlotCount; ++slot) {
+    if (table[slot] != 0 && table[slot] == deviceInstance) return slot;
+  }
+  return 0;
+}
+
+BOOL BoardScanner::RemoveBoard(uint32_t slot, IquvConfiguration* configuration) {
   try {
-    ConfigurationPtr held(configuration_);
+    ConfigurationPtr held(configuration);
     QueryPtr query = CreateClassQuery(held, BoardBaseClass);
     AddU32Term(query, AttrBoardSlot, slot);
     ForEachFound(held, query,

@@ -1,7 +1,7 @@
 // The board device table: for each board slot 1 to 32, the device-instance
 // number of the Windows device that is the board in that slot, read from the
 // driver's registry values and, where the Windows version calls for it, the
-// device-setup library. The resource expert builds one per device-removal
+// device-setup library. The scanner builds one per device-removal
 // notification to learn which slot's board went away.
 #pragma once
 

@@ -1,4 +1,4 @@
-// The resource expert's binding to the motion driver library.
+// The board scanner's binding to the motion driver library.
 //
 // Bound on first use: Bind loads the library and looks up its four
 // operations. Once all four are found they stay bound until the binding is

@@ -1,9 +1,11 @@
 // A board object's motion object: created, named, hung under the board and
 // linked with its settings objects, their elements and the board's sub-objects.
+#include "discovery/motion_objects.h"
+
 #include <vector>
 
+#include "discovery/board_objects.h"
 #include "discovery/board_types.h"
-#include "experts/resource_expert.h"
 #include "store/host_calls.h"
 #include "store/object_links.h"
 
@@ -41,9 +43,9 @@ ObjectPtr MarkAndLinkUnder(const ObjectPtr& parent, uint32_t reference) {
 
 }  // namespace
 
-BOOL ResourceExpert::CreateMotionObject(IquvObject** motionObject, IquvConfiguration* configuration) {
+BOOL CreateMotionObject(uint32_t boardType, IquvObject** motionObject, IquvConfiguration* configuration) {
   GUID motionClass{};
-  if (!GetClassIdForBoardType(&motionClass)) return FALSE;
+  if (!GetClassIdForBoardType(boardType, &motionClass)) return FALSE;
   IquvObject* created = nullptr;
   const HRESULT hr = configuration->CreateObject(motionClass, 1, &created);
   // A success needs an object too; what a failed call left behind is not used.
@@ -52,13 +54,12 @@ BOOL ResourceExpert::CreateMotionObject(IquvObject** motionObject, IquvConfigura
   return TRUE;
 }
 
-BOOL ResourceExpert::CreateMotionObjectForBoard(IquvConfiguration* configuration, IquvObject* board) {
-  IquvObject* created = nullptr;
-  if (!CreateMotionObject(&created, configuration) || created == nullptr) {
+BOOL CreateMotionObjectForBoard(IquvConfiguration* configuration, IquvObject* board, uint32_t boardType) {
+  ObjectPtr motionObject;
+  if (!CreateMotionObject(boardType, motionObject.put(), configuration) || !motionObject) {
     configuration->Revert();
     return FALSE;
   }
-  ObjectPtr motionObject = ObjectPtr::Adopt(created);
   ObjectPtr heldBoard(board);
   ConfigurationPtr heldConfiguration(configuration);
 
@@ -79,7 +80,7 @@ BOOL ResourceExpert::CreateMotionObjectForBoard(IquvConfiguration* configuration
   }
 }
 
-BOOL ResourceExpert::AttachMotionObject(ObjectPtr board, ObjectPtr motionObject, BOOL linkTree) {
+BOOL AttachMotionObject(ObjectPtr board, ObjectPtr motionObject, BOOL linkTree) {
   try {
     LinkParentChild(board, motionObject, FALSE, TRUE);
     if (linkTree && !LinkObjectTree(motionObject)) return FALSE;
@@ -109,7 +110,7 @@ int LinkObjectTree(ObjectPtr motionObject) {
   }
 }
 
-void ResourceExpert::LinkBoardSubObjects(ObjectPtr board) {
+void LinkBoardSubObjects(ObjectPtr board) {
   try {
     ObjectPtr subObject = MarkAndLinkUnder(board, AttrBoardSubObject);
     if (!subObject) return;
@@ -127,7 +128,7 @@ void ResourceExpert::LinkBoardSubObjects(ObjectPtr board) {
   }
 }
 
-void ResourceExpert::LinkOptionalBoardSubObjects(ObjectPtr board) {
+void LinkOptionalBoardSubObjects(ObjectPtr board) {
   try {
     ObjectPtr subObject = MarkAndLinkUnder(board, AttrBoardOptionalSubObject);
     if (!subObject) return;

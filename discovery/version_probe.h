@@ -1,5 +1,5 @@
-// The file version of the older driver library, which tells the resource
-// expert whether the installed driver is the older one (major version below 5).
+// The file version of the older driver library, which tells the board scan
+// whether the installed driver is the older one (major version below 5).
 #pragma once
 
 #include <cstdint>

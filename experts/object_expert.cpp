@@ -1,5 +1,6 @@
 #include "experts/object_expert.h"
 
+#include "store/configuration_of.h"
 #include "store/cquv_exception.h"
 #include "store/host_text.h"
 #include "store/interface_ptr.h"
@@ -22,9 +23,8 @@ enum class NameCheck { Unique, Taken, NoConfiguration, NoAnswer };
 // are given back before this returns, also when it throws.
 NameCheck CheckName(const ObjectPtr& object, const GUID& classId, ConfigurationPtr& configuration,
                     HostText& name) {
-  IquvConfiguration* raw = nullptr;
-  if (object->GetConfiguration(&raw) < 0 || !raw) return NameCheck::NoConfiguration;
-  configuration = ConfigurationPtr::Adopt(raw);
+  configuration = ConfigurationOf(object.get());
+  if (!configuration) return NameCheck::NoConfiguration;
   StoragePtr storage(configuration);
 
   QueryPtr query = storage.CreateObjectQuery(classId, 1, 0);

@@ -1,9 +1,8 @@
 #include "experts/resource_expert.h"
 
 #include "discovery/board_types.h"
-#include "discovery/device_table.h"
-#include "discovery/version_probe.h"
 #include "store/host_calls.h"
+#include "store/interface_ptr.h"
 #include "store/object_links.h"
 #include "upgrade/upgrade_actions.h"
 
@@ -57,19 +56,13 @@ HRESULT STDMETHODCALLTYPE ResourceExpert::Notify(uint32_t event, uint32_t key, u
   try {
     if (event == NotifyRescan) {
       if (configuration_ == nullptr) return E_INVALIDARG;
-      driver_.Bind();
-      driver_.RefreshResourceList();  // skipped without the library
-      return SyncAllBoards(configuration_) ? S_OK : E_FAIL;
+      return scanner_.Rescan(configuration_) ? S_OK : E_FAIL;
     }
     if (event == NotifyDeviceRemoved) {
-      const BOOL older = olderDriver() ? TRUE : FALSE;
       if (configuration_ == nullptr) return E_INVALIDARG;
-      uint32_t table[BoardDeviceTableSize] = {};
-      ReadBoardDeviceTable(table, older);
-      for (uint32_t slot = 1; slot <= BoardSlotCount; ++slot) {
-        if (table[slot] != 0 && table[slot] == key) return RemoveBoard(slot) ? S_OK : E_FAIL;
-      }
-      return E_FAIL;
+      const uint32_t slot = scanner_.SlotOfDevice(key);
+      if (slot == 0) return E_FAIL;
+      return scanner_.RemoveBoard(slot, configuration_) ? S_OK : E_FAIL;
     }
     return S_OK;
   } catch (...) {
@@ -81,10 +74,7 @@ HRESULT STDMETHODCALLTYPE ResourceExpert::Discover(IquvConfiguration* configurat
   if (skip != 0) return S_OK;
   if (configuration == nullptr) return E_INVALIDARG;
   try {
-    GetRudvakVersion(&rudvakMajor_, &rudvakMinor_, &rudvakBuild_);
-    driver_.Bind();
-    driver_.RefreshResourceList();  // skipped without the library
-    return SyncAllBoards(configuration) ? S_OK : E_FAIL;
+    return scanner_.Discover(configuration) ? S_OK : E_FAIL;
   } catch (...) {
     return E_FAIL;
   }
@@ -100,7 +90,7 @@ HRESULT STDMETHODCALLTYPE ResourceExpert::DiscoverAlways(IquvConfiguration* conf
 // exception leaves it. The second argument is not read.
 HRESULT STDMETHODCALLTYPE ResourceExpert::UpgradeConfiguration(IquvConfiguration* configuration, uint32_t,
                                                                uint32_t fromVersion, uint32_t toVersion) {
-  return UpgradeConfigurationCascade(*this, configuration, fromVersion, toVersion, DefaultUpgradeActions);
+  return UpgradeConfigurationCascade(configuration, fromVersion, toVersion, DefaultUpgradeActions);
 }
 
 // Only the plug-in's own data component is upgraded, through slot 10 of the
@@ -124,7 +114,7 @@ HRESULT ResourceExpert::ObjectClassAnswer(IquvObject* object, bool rename) {
     ObjectPtr held(object);
     ClassPtr objectClass = held.GetClass();
     if (!objectClass) return E_FAIL;  // no class to read: the host call gave nothing usable
-    if (!IsMotionClass(objectClass.GetID())) return S_FALSE;
+    if (!IsMotionClassId(objectClass.GetID())) return S_FALSE;
     if (!rename) return S_OK;
     return MakeNameUnique(object) ? S_OK : S_FALSE;
   } catch (...) {

@@ -13,11 +13,9 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
-#include "discovery/driver_binding.h"
+#include "discovery/board_scanner.h"
 #include "platform/win.h"
-#include "store/interface_ptr.h"
 #include "store/interfaces.h"
 
 inline constexpr IID IID_IquvResourceExpert = {
@@ -72,36 +70,6 @@ namespace vestoq {
 constexpr uint32_t NotifyRescan = 5;
 constexpr uint32_t NotifyDeviceRemoved = 6;
 
-// The driver's board information codes.
-constexpr uint32_t BoardInfoExcluded = 2050;
-constexpr uint32_t BoardInfoStatus = 1100;
-constexpr uint32_t BoardInfoType = 1120;
-constexpr uint32_t BoardInfoIdentity = 2040;
-constexpr uint32_t BoardInfoChildValue = 1510;
-
-// The driver writes a board's name into a buffer of this many bytes.
-constexpr uint32_t BoardNameBufferSize = 50;
-
-// Composes the board name from what the driver wrote into a buffer of
-// BoardNameBufferSize bytes (which may lack its NUL): the driver's name alone
-// for a virtual board, else followed by " (slot)". The driver's part is
-// shortened so that the suffix stays whole and the name holds at most 49
-// characters. A cut (to 49 bytes, or before the suffix) keeps whole characters
-// of the ANSI code page: no double-byte character and no UTF-8 sequence loses
-// its last bytes.
-void ComposeBoardName(char (&name)[BoardNameBufferSize], uint32_t slot, bool isVirtual);
-
-// The one sequence by which a board object leaves the configuration: its
-// motion object is detached and stays, the board object goes with everything
-// linked under it. Raises CquvException on a failed store call.
-void DetachAndRemoveBoard(ConfigurationPtr configuration, ObjectPtr board);
-
-// Links the settings objects of the motion object's class, and their elements
-// where the class's row asks for them. 1 when the whole row was linked, 0 when
-// the class has no row, a settings reference is unset, or a link failed. A
-// failed class read is not caught.
-int LinkObjectTree(ObjectPtr motionObject);
-
 class ResourceExpert final : public IquvResourceExpert, public IquvObjectHandler {
  public:
   // The reference count starts at 0: the factory's QueryInterface adds the first.
@@ -139,61 +107,14 @@ class ResourceExpert final : public IquvResourceExpert, public IquvObjectHandler
   HRESULT STDMETHODCALLTYPE UpgradeObject(IquvObject* object, uint32_t fromVersion,
                                           uint32_t toVersion) override;
 
-  // The board scan and its parts. None is part of an interface table.
-
-  // Clears the present flags, mirrors every used slot, removes the board
-  // objects that no slot confirmed. 1, or 0 when a slot or a store call failed.
-  // An exception other than CquvException that reaches it reverts the
-  // configuration and gives 0.
-  BOOL SyncAllBoards(IquvConfiguration* configuration);
-  BOOL SyncBoard(uint32_t slot, IquvConfiguration* configuration);
-  BOOL RefreshExistingBoard(uint32_t slot, IquvConfiguration* configuration);
-  BOOL ClearBoardPresentFlags(IquvConfiguration* configuration);
-  BOOL RemoveAbsentBoards(IquvConfiguration* configuration);
-  // Removes every board object of the slot from the kept configuration.
-  // 1 when the removal completed (also when it found nothing), 0 when a store
-  // failure stopped it.
-  BOOL RemoveBoard(uint32_t slot);
-
-  // The board type mapping, on the current board type code.
-  BOOL GetClassIdForBoardType(GUID* classId) const;
-  BOOL CreateBoardObject(IquvObject** board, IquvConfiguration* configuration);
-  static BOOL IsMotionClass(GUID classId);
-  // Removes the plug-in's board objects of the legacy board classes.
-  BOOL RemoveLegacyBoards(IquvConfiguration* configuration);
-
-  // Motion objects.
-  BOOL CreateMotionObjectForBoard(IquvConfiguration* configuration, IquvObject* board);
-  BOOL CreateMotionObject(IquvObject** motionObject, IquvConfiguration* configuration);
-  BOOL AttachMotionObject(ObjectPtr board, ObjectPtr motionObject, BOOL linkTree);
-  void LinkBoardSubObjects(ObjectPtr board);
-  void LinkOptionalBoardSubObjects(ObjectPtr board);
-
-  // State, readable for the host tool and the tests.
-  ULONG referenceCount() const { return referenceCount_; }
-  IquvConfiguration* configuration() const { return configuration_; }
-  uint32_t boardTypeCode() const { return boardTypeCode_; }
-  uint32_t rudvakMajor() const { return rudvakMajor_; }
-  uint32_t rudvakMinor() const { return rudvakMinor_; }
-  uint32_t rudvakBuild() const { return rudvakBuild_; }
-  bool olderDriver() const { return rudvakMajor_ < 5; }
-  const DriverBinding& driver() const { return driver_; }
-
  private:
   HRESULT ObjectClassAnswer(IquvObject* object, bool rename);
-  void NoteConfirmed(const GUID& boardId);
-  bool ConfirmedInThisScan(const GUID& boardId) const;
 
   ULONG referenceCount_ = 0;
   IquvConfiguration* configuration_ = nullptr;  // kept without a reference of its own
-  uint32_t boardTypeCode_ = 0;
-  uint32_t rudvakMajor_ = 0;
-  uint32_t rudvakMinor_ = 0;
-  uint32_t rudvakBuild_ = 0;
-  DriverBinding driver_;
-  // The board objects that the running scan confirmed or created: the removal
-  // of absent boards passes over them even when a revert dropped their flag.
-  std::vector<GUID> confirmedInScan_;
+  // The board scan behind Discover and the notifications, with the driver
+  // binding it holds until the expert goes.
+  BoardScanner scanner_;
 };
 
 }  // namespace vestoq

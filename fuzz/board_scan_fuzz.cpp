@@ -40,11 +40,11 @@ int32_t WINAPI Info(uint32_t, uint32_t code, uint32_t* value) {
   const int32_t result = Result();
   if (input->ConsumeIntegralInRange<int>(0, 7) == 0) return result;  // writes nothing
   switch (code) {
-    case BoardInfoStatus:
-    case BoardInfoExcluded:
+    case plat::BoardInfoStatus:
+    case plat::BoardInfoExcluded:
       *value = input->ConsumeIntegralInRange<int>(0, 3) != 0 ? 0 : input->ConsumeIntegral<uint32_t>();
       break;
-    case BoardInfoType:
+    case plat::BoardInfoType:
       *value = input->ConsumeBool() ? input->ConsumeIntegralInRange<uint32_t>(0, 66)
                                     : input->ConsumeIntegral<uint32_t>();
       break;

@@ -26,4 +26,11 @@ typedef int32_t(WINAPI* KntrGetMotionBoardNameFn)(uint32_t slot, char* name, uin
 // Non-zero when the board in `slot` is virtual.
 typedef int32_t(WINAPI* KntrIsBoardVirtualFn)(uint32_t slot);
 
+// The board information codes, the second argument of kntr_get_motion_board_info.
+inline constexpr uint32_t BoardInfoExcluded = 2050;    // 1: the slot is left out
+inline constexpr uint32_t BoardInfoStatus = 1100;      // 0: the slot holds a board
+inline constexpr uint32_t BoardInfoType = 1120;        // the board type code
+inline constexpr uint32_t BoardInfoIdentity = 2040;    // the board's identity
+inline constexpr uint32_t BoardInfoChildValue = 1510;  // the value the board's child object records
+
 }  // namespace plat

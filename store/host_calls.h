@@ -85,9 +85,11 @@ namespace detail {
 // call the out-pointer is not used.
 template <class Out, class Self, class Call>
 PtrFor<Out, Self> CallForInterface(const HostMethod& method, IUnknown* object, Call call) {
-  Out* out = nullptr;
-  ThrowIfFailed(call(&out), method, object);
-  return PtrFor<Out, Self>::Adopt(out);
+  PtrFor<Out, Self> out;
+  const HRESULT hr = call(out.put());
+  if (FAILED(hr)) out.Abandon();
+  ThrowIfFailed(hr, method, object);
+  return out;
 }
 }  // namespace detail
 

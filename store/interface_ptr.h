@@ -6,6 +6,17 @@
 // already carries a reference for us: take it over with Adopt, never with the
 // constructor, or the object leaks.
 //
+// A host call's out-parameter is filled straight into the pointer:
+//
+//   ObjectPtr child;
+//   const HRESULT hr = object->GetReference(attribute, child.put());
+//   if (FAILED(hr)) child.Abandon();  // a failed call hands out no reference
+//
+// put() lets go of what the pointer held and hands out its empty slot; on
+// success the pointer then owns the reference that came with what the host
+// wrote (nothing, when the host wrote NULL). After a failed call what the
+// host wrote is no reference of ours: Abandon() drops it without a Release.
+//
 // The pointer is typed per interface; the throwing wrappers of each interface
 // (store/host_calls.h) are members of its InterfacePtr, named after the host
 // method they call.
@@ -81,6 +92,17 @@ class InterfacePtr : public HostCalls<T, InterfacePtr<T>> {
     result.raw_ = raw;
     return result;
   }
+
+  // For a call's out-parameter: releases the pointer held, leaves the pointer
+  // empty and answers the address of its slot for the call to write into.
+  T** put() noexcept {
+    Reset();
+    return &raw_;
+  }
+
+  // After a failed call through put(): whatever the host left in the slot is
+  // forgotten without a Release, and the pointer is empty.
+  void Abandon() noexcept { raw_ = nullptr; }
 
   // Gives up the pointer without releasing it; the caller owns its reference.
   T* Detach() noexcept {

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <new>
 
+#include "store/configuration_of.h"
 #include "store/cquv_exception.h"
 #include "store/enum_walk.h"
 #include "store/host_text.h"
@@ -61,9 +62,8 @@ NameSearch SearchName(const ObjectPtr& object, const StoragePtr& storage, const 
 
 BOOL MakeNameUnique(IquvObject* object) {
   if (!object) return FALSE;
-  IquvConfiguration* raw = nullptr;
-  if (object->GetConfiguration(&raw) < 0 || !raw) return FALSE;
-  ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  const ConfigurationPtr configuration = ConfigurationOf(object);
+  if (!configuration) return FALSE;
   return MakeNameUniqueFrom(ObjectPtr(object), StoragePtr(configuration), 0);
 }
 

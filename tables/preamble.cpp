@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "store/attribute_path.h"
+#include "store/configuration_of.h"
 #include "store/host_calls.h"
 #include "store/host_text.h"
 #include "store/interface_ptr.h"
@@ -42,9 +43,9 @@ bool IsSyncSettingsName(const WCHAR* text) {
 // A new object of `classId` with its sub-objects; empty when the host cannot
 // make one.
 ObjectPtr CreateObject(IquvConfiguration* configuration, const GUID& classId) {
-  IquvObject* raw = nullptr;
-  const HRESULT hr = configuration->CreateObject(classId, 1, &raw);
-  return hr < 0 ? ObjectPtr() : ObjectPtr::Adopt(raw);
+  ObjectPtr created;
+  if (FAILED(configuration->CreateObject(classId, 1, created.put()))) created.Abandon();
+  return created;
 }
 
 // Takes an object that this call made out of the configuration again. Neither
@@ -56,9 +57,9 @@ void RemoveMadeObject(IquvConfiguration* configuration, const ObjectPtr& object)
 
 // The object at a reference, or empty when it is unset or the read fails.
 ObjectPtr ReferenceOf(IquvObject* object, uint32_t reference) {
-  IquvObject* raw = nullptr;
-  const HRESULT hr = object->GetReference(reference, &raw);
-  return hr < 0 ? ObjectPtr() : ObjectPtr::Adopt(raw);
+  ObjectPtr referenced;
+  if (FAILED(object->GetReference(reference, referenced.put()))) referenced.Abandon();
+  return referenced;
 }
 
 // The decimal text of an element index.
@@ -101,10 +102,7 @@ double LoadRescaleFactor(IquvObject* object, uint32_t reference) {
 
 void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t variant) {
   const ObjectPtr motion(object);
-  IquvConfiguration* rawConfiguration = nullptr;
-  const HRESULT configured = object->GetConfiguration(&rawConfiguration);
-  const ConfigurationPtr configuration =
-      configured < 0 ? ConfigurationPtr() : ConfigurationPtr::Adopt(rawConfiguration);
+  const ConfigurationPtr configuration = ConfigurationOf(object);
   if (!configuration) return;
 
   // A list the class's linking built holds `base` other settings objects, then

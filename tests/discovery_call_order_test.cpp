@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "discovery/board_objects.h"
+#include "discovery/motion_objects.h"
 #include "tests/discovery_support.h"
 
 namespace vestoq {
@@ -39,7 +41,7 @@ std::string Lines(const std::vector<std::string>& steps) {
 // The objects that a trace names, each by its role.
 using Roles = std::vector<std::pair<GUID, std::string>>;
 
-class CallOrderTest : public ExpertTest {
+class CallOrderTest : public ScanTest {
  protected:
   // The logged calls, from the index `from` on, of the methods named in
   // `methods` that were made on an object given a role in `roles` or on the
@@ -121,7 +123,7 @@ TEST_F(CallOrderTest, NewBoardObjectIsWrittenAndCommittedInOrder) {
     Driver().slots[3].nameResult = c.nameFails ? 1 : 0;
     if (c.noChild)
       host().Inject(sim::Fault::On("IquvObject::GetReference").Attribute(AttrBoardChild).Empty());
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     ASSERT_EQ(BoardObjects(host()).size(), 1u);
     const GUID board = BoardObjects(host())[0];
     const Roles roles = {{board, "board"}, {host().Reference(board, AttrBoardChild), "child"}};
@@ -165,12 +167,12 @@ TEST_F(CallOrderTest, MotionObjectIsNamedReferencedMarkedLinkedAndCommittedInOrd
     SCOPED_TRACE(c.what);
     Fresh({true, c.optional});
     PlugBoard(3, 3, 9);
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     const GUID boardId = BoardObjects(host()).at(0);
     if (c.remade) {
       host().Set(boardId, AttrMotionObject, GUID{});
       host().ClearLog();
-      ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+      ASSERT_TRUE(Discover());
     }
     const GUID motion = host().Reference(boardId, AttrMotionObject);
     ASSERT_NE(motion, GUID{});
@@ -235,9 +237,9 @@ TEST_F(CallOrderTest, SubObjectLinkersMarkLinkAndCommitInOrder) {
     }
     host().ClearLog();
     if (c.linkOptional) {
-      expert_->LinkOptionalBoardSubObjects(ObjectPtr(host().Object(board)));
+      LinkOptionalBoardSubObjects(ObjectPtr(host().Object(board)));
     } else {
-      expert_->LinkBoardSubObjects(ObjectPtr(host().Object(board)));
+      LinkBoardSubObjects(ObjectPtr(host().Object(board)));
     }
     EXPECT_EQ(Lines(Trace(roles, {"SetI32", "AddToReferenceArray", "Commit"})), Lines(c.expected));
   }
@@ -315,7 +317,7 @@ TEST_F(CallOrderTest, DriverAnswersThatWriteNothingLeaveThePresetValue) {
     slot.statusWrites = c.statusWrites;
     slot.childResult = c.childResult;
     slot.childWrites = c.childWrites;
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     const std::vector<GUID> boards = BoardObjectsInSlot(host(), 3);
     ASSERT_EQ(boards.size(), c.used ? 1u : 0u);
     if (c.used) {

@@ -11,10 +11,10 @@ namespace {
 
 using namespace testing_support;
 
-class DriverBindingTest : public ExpertTest {
+class DriverBindingTest : public ScanTest {
  protected:
   void SetUp() override {
-    ExpertTest::SetUp();
+    ScanTest::SetUp();
     sim::modules::Remove(DriverPathIn(sim::modules::SystemDirectory()));
   }
 
@@ -54,20 +54,19 @@ TEST_F(DriverBindingTest, UnreachableDriverStopsTheScanBeforeAnyChange) {
     host().Set(marked, AttrBoardSlot, 9u);
     PlugBoard(1, 3, 1);
 
-    EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+    EXPECT_FALSE(Discover());
     EXPECT_EQ(Driver().refreshCalls, c.refreshes ? 1u : 0u);
     EXPECT_EQ(Driver().infoCalls, 0u);
     EXPECT_EQ(BoardObjects(host()), std::vector<GUID>{marked});  // nothing created or removed
     EXPECT_EQ(host().U32(marked, AttrBoardPresent), 0u);         // cleared, as by any scan that stops
-    EXPECT_FALSE(expert_->driver().bound());
+    EXPECT_FALSE(scanner_->driver().bound());
     EXPECT_EQ(sim::modules::References(path), 0u);
 
-    // The rescan notification answers the same, and tries the library again.
-    ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
-    EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(E_FAIL));
+    // The rescan answers the same, and tries the library again.
+    EXPECT_FALSE(Rescan());
     EXPECT_EQ(Driver().refreshCalls, c.refreshes ? 2u : 0u);
     EXPECT_EQ(Driver().infoCalls, 0u);
-    EXPECT_FALSE(expert_->driver().bound());
+    EXPECT_FALSE(scanner_->driver().bound());
     EXPECT_EQ(sim::modules::LoadCount(path), c.installed ? 2u : 0u);
     EXPECT_EQ(sim::modules::FreeCount(path), sim::modules::LoadCount(path));
     EXPECT_EQ(sim::modules::References(path), 0u);
@@ -81,42 +80,41 @@ TEST_F(DriverBindingTest, LibraryMissingAnOperationIsBoundOnceItHasThemAll) {
   const std::string path = DriverPathIn(sim::modules::SystemDirectory());
   InstallDriver(sim::modules::SystemDirectory(), plat::KntrIsBoardVirtualName);
   PlugBoard(1, 3, 1);
-  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_FALSE(Discover());
   EXPECT_EQ(sim::modules::References(path), 0u);
 
   sim::modules::Remove(path);
   InstallDriver(sim::modules::SystemDirectory());
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_TRUE(expert_->driver().bound());
+  EXPECT_TRUE(Discover());
+  EXPECT_TRUE(scanner_->driver().bound());
   EXPECT_EQ(Driver().refreshCalls, 2u);
   EXPECT_EQ(BoardObjects(host()).size(), 1u);
   EXPECT_EQ(sim::modules::References(path), 1u);
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_TRUE(Discover());
   EXPECT_EQ(sim::modules::References(path), 1u);  // kept, not loaded again
 
-  DropExpert();
+  DropScanner();
   EXPECT_EQ(sim::modules::References(path), 0u);
 }
 
-TEST_F(DriverBindingTest, BoundOnALaterCallAndKeptUntilTheExpertGoes) {
+TEST_F(DriverBindingTest, BoundOnALaterCallAndKeptUntilTheScannerGoes) {
   PlugBoard(1, 3, 1);
-  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_FALSE(Discover());
 
   const std::string path = DriverPathIn(sim::modules::SystemDirectory());
   InstallDriver(sim::modules::SystemDirectory());
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_TRUE(Discover());
   EXPECT_EQ(Driver().refreshCalls, 1u);
   EXPECT_EQ(BoardObjects(host()).size(), 1u);
-  EXPECT_TRUE(expert_->driver().bound());
+  EXPECT_TRUE(scanner_->driver().bound());
 
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
-  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_TRUE(Discover());
+  EXPECT_TRUE(Rescan());
   EXPECT_EQ(Driver().refreshCalls, 3u);
   EXPECT_EQ(sim::modules::LoadCount(path), 1u);  // bound once
   EXPECT_EQ(sim::modules::References(path), 1u);
 
-  DropExpert();
+  DropScanner();
   EXPECT_EQ(sim::modules::FreeCount(path), 1u);
   EXPECT_EQ(sim::modules::References(path), 0u);
 }
@@ -146,11 +144,11 @@ TEST_F(DriverBindingTest, LoadedFromTheSystemDirectoryThenTheHostDirectoryNeverB
     if (c.systemDirectoryFails) sim::modules::SystemDirectoryFaults().FailAlways();
     PlugBoard(1, 3, 1);
 
-    EXPECT_EQ(Hex(Discover()), Hex(c.found ? S_OK : E_FAIL));
+    EXPECT_EQ(Discover(), c.found ? TRUE : FALSE);
     EXPECT_TRUE(EveryLoadByFullPath());
     EXPECT_EQ(sim::modules::References(systemPath), c.loadedFrom == "system" ? 1u : 0u);
     EXPECT_EQ(sim::modules::References(hostPath), c.loadedFrom == "host" ? 1u : 0u);
-    DropExpert();
+    DropScanner();
     EXPECT_EQ(sim::modules::References(systemPath) + sim::modules::References(hostPath), 0u);
   }
 }
@@ -158,7 +156,7 @@ TEST_F(DriverBindingTest, LoadedFromTheSystemDirectoryThenTheHostDirectoryNeverB
 TEST_F(DriverBindingTest, HostExecutableWithoutADirectoryIsNoSearchPath) {
   sim::modules::SetHostExecutable("Varnex.exe");
   PlugBoard(1, 3, 1);
-  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_FALSE(Discover());
   EXPECT_TRUE(EveryLoadByFullPath());
 }
 

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "discovery/board_objects.h"
+#include "discovery/motion_objects.h"
 #include "store/interface_ptr.h"
 #include "tests/discovery_support.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 using namespace testing_support;
 
-class MotionTreeTest : public ExpertTest {
+class MotionTreeTest : public ScanTest {
  protected:
   int LinkTree(const GUID& motion) { return LinkObjectTree(ObjectPtr(host().Object(motion))); }
 
@@ -89,7 +91,7 @@ TEST_F(MotionTreeTest, EveryBoardCodeHangsItsMotionTreeUnderTheBoard) {
     SCOPED_TRACE(code);
     Fresh();
     PlugBoard(1, code, 1);
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     const GUID board = BoardObjects(host()).at(0);
     const GUID motion = host().Reference(board, AttrMotionObject);
     EXPECT_EQ(host().ClassOf(motion), *MotionClassForBoardType(code));
@@ -139,7 +141,7 @@ TEST_F(MotionTreeTest, CreationGoesOnWhenTheTreeIsNotLinkedWhole) {
   PlugBoard(1, 3, 1);
   // The settings object at 0x16 of the new motion object reads a count of 0.
   host().Inject(sim::Fault::On("IquvObject::GetU32").Attribute(AttrElementCount).Skip(2).Empty());
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID board = BoardObjects(host()).at(0);
   const GUID motion = host().Reference(board, AttrMotionObject);
   EXPECT_EQ(host().References(motion, AttrParents), std::vector<GUID>{board});
@@ -152,7 +154,7 @@ TEST_F(MotionTreeTest, CreationGoesOnWhenTheTreeIsNotLinkedWhole) {
 TEST_F(MotionTreeTest, FailedMotionReferenceRevertsTheConfiguration) {
   PlugBoard(1, 3, 1);
   host().Inject(sim::Fault::On("IquvObject::SetReference").Attribute(AttrMotionObject).Skip(1));
-  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_FALSE(Discover());
   const GUID board = BoardObjects(host()).at(0);
   EXPECT_EQ(host().Reference(board, AttrMotionObject), GUID{});
   EXPECT_TRUE(MotionObjects(host()).empty());
@@ -188,7 +190,7 @@ TEST_F(MotionTreeTest, LegacyBoardsAreRemovedWhenMarked) {
     ids.push_back(id);
     motions.push_back(motion);
   }
-  EXPECT_EQ(expert_->RemoveLegacyBoards(Config()), TRUE);
+  EXPECT_EQ(RemoveLegacyBoards(Config()), TRUE);
   for (size_t i = 0; i < ids.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(host().Exists(ids[i]), !boards[i].removed);
@@ -209,11 +211,11 @@ TEST_F(MotionTreeTest, LegacyRemovalStopsAtAStoreFailure) {
   }
   // The sixth class's removal fails.
   host().Inject(sim::Fault::On("IquvObject::Commit").Object(host().Label(ids[5])));
-  EXPECT_EQ(expert_->RemoveLegacyBoards(Config()), FALSE);
+  EXPECT_EQ(RemoveLegacyBoards(Config()), FALSE);
   for (size_t i = 0; i < ids.size(); ++i) EXPECT_EQ(host().Exists(ids[i]), i >= 5) << i;
 
   MakeHost();
-  EXPECT_EQ(expert_->RemoveLegacyBoards(Config()), TRUE);  // nothing to remove
+  EXPECT_EQ(RemoveLegacyBoards(Config()), TRUE);  // nothing to remove
   EXPECT_EQ(host().CountCalls("IquvConfiguration::EnumObjects"), LegacyBoardClassCount);
 }
 

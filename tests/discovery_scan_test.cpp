@@ -13,7 +13,7 @@ namespace {
 
 using namespace testing_support;
 
-class BoardScanTest : public ExpertTest {
+class BoardScanTest : public ScanTest {
  protected:
   // A board object as an earlier scan, or someone else, left it.
   GUID PutBoard(uint32_t slot, uint32_t type, uint32_t identity, int32_t mark, int32_t present) {
@@ -53,7 +53,7 @@ TEST_F(BoardScanTest, SlotGatingByExcludedAndStatusCodes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeHost();
-    NewExpert();
+    NewScanner();
     // A board object of the slot from an earlier scan: kept only when the slot is used.
     const GUID earlier = PutBoard(4, 3, 77, 1, 1);
     PlugBoard(4, 3, 77);
@@ -64,7 +64,7 @@ TEST_F(BoardScanTest, SlotGatingByExcludedAndStatusCodes) {
     slot.statusResult = c.statusResult;
     slot.status = c.status;
 
-    EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+    EXPECT_TRUE(Discover());
     EXPECT_EQ(host().Exists(earlier), c.used);
     EXPECT_EQ(BoardObjectsInSlot(host(), 4).size(), c.used ? 1u : 0u);
     if (c.used) {
@@ -97,7 +97,7 @@ TEST_F(BoardScanTest, PresentFlagCycleOverMarkedAndUnmarkedBoards) {
     motions.push_back(motion);
   }
 
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));  // no slot is used
+  ASSERT_TRUE(Discover());  // no slot is used
   for (size_t i = 0; i < boards.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(host().Exists(boards[i]), cases[i].kept);
@@ -114,7 +114,7 @@ TEST_F(BoardScanTest, ScanThatStopsEarlyRemovesNothing) {
   PlugBoard(2, 10, 6);  // no board class: the slot fails
   PlugBoard(3, 3, 7);
 
-  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_FALSE(Discover());
   EXPECT_EQ(BoardObjectsInSlot(host(), 1).size(), 1u);  // done before the failure
   EXPECT_TRUE(BoardObjectsInSlot(host(), 3).empty());   // not visited
   EXPECT_TRUE(host().Exists(absent));
@@ -129,7 +129,7 @@ TEST_F(BoardScanTest, BoardWalkEndsAtASuccessWithoutAnId) {
   const GUID second = PutBoard(4, 3, 14, 1, 1);
   host().Inject(sim::Fault::On("IquvEnumID::Next").Skip(1).Empty());
 
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));  // no slot is used
+  ASSERT_TRUE(Discover());  // no slot is used
   EXPECT_FALSE(host().Exists(first));
   EXPECT_TRUE(host().Exists(second));
   EXPECT_EQ(host().U32(second, AttrBoardPresent), 1u);
@@ -141,7 +141,7 @@ TEST_F(BoardScanTest, BoardWalkEndsAtASuccessWithoutAnId) {
 
 TEST_F(BoardScanTest, NewBoardObjectWithItsAttributesChildAndMotionObject) {
   PlugBoard(7, 25, 0x1234, "Plovik PCI-7");
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
 
   const std::vector<GUID> boards = BoardObjectsInSlot(host(), 7);
   ASSERT_EQ(boards.size(), 1u);
@@ -184,10 +184,10 @@ TEST_F(BoardScanTest, BoardTypeCodesWithoutBoardClassFailTheSlot) {
   for (uint32_t code : codes) {
     SCOPED_TRACE(code);
     MakeHost();
-    NewExpert();
+    NewScanner();
     PlugBoard(1, 3, 1);
     PlugBoard(2, code, 2);
-    EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+    EXPECT_FALSE(Discover());
     EXPECT_EQ(BoardObjects(host()).size(), 1u);
     EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), 2u);  // slot 1's board and motion object
     EXPECT_EQ(host().CountCalls("IquvConfiguration::Revert"), 1u);
@@ -197,21 +197,21 @@ TEST_F(BoardScanTest, BoardTypeCodesWithoutBoardClassFailTheSlot) {
 TEST_F(BoardScanTest, CreationThatSucceedsWithoutAnObjectIsAFailure) {
   PlugBoard(1, 3, 1);
   host().Inject(sim::Fault::On("IquvConfiguration::CreateObject").Empty());
-  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_FALSE(Discover());
   EXPECT_TRUE(BoardObjects(host()).empty());
 
   // The motion object's creation: the board object stays, without one, until the next scan.
   MakeHost();
-  NewExpert();
+  NewScanner();
   PlugBoard(1, 3, 1);
   host().Inject(sim::Fault::On("IquvConfiguration::CreateObject").Skip(1).Empty());
-  EXPECT_EQ(Hex(Discover()), Hex(E_FAIL));
+  EXPECT_FALSE(Discover());
   ASSERT_EQ(BoardObjects(host()).size(), 1u);
   const GUID board = BoardObjects(host())[0];
   EXPECT_EQ(host().Reference(board, AttrMotionObject), GUID{});
   EXPECT_TRUE(MotionObjects(host()).empty());
 
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_TRUE(Discover());
   EXPECT_NE(host().Reference(board, AttrMotionObject), GUID{});
   EXPECT_EQ(MotionObjects(host()).size(), 1u);
 }
@@ -255,7 +255,7 @@ TEST_F(BoardScanTest, BoardNames) {
     slot.isVirtual = c.isVirtual;
     if (c.conversionFails) sim::text::MultiByteToWideCharFaults().FailAlways();
 
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     const std::vector<GUID> boards = BoardObjectsInSlot(host(), c.slot);
     ASSERT_EQ(boards.size(), 1u);
     const std::u16string name = host().String(boards[0], AttrName);
@@ -319,7 +319,7 @@ TEST_F(BoardScanTest, BoardNamesOnMultiByteAnsiCodePages) {
     slot.nameUnterminated = c.unterminated;
     slot.isVirtual = c.isVirtual;
 
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     const std::vector<GUID> boards = BoardObjectsInSlot(host(), c.slot);
     ASSERT_EQ(boards.size(), 1u);
     EXPECT_EQ(host().String(boards[0], AttrName), c.expected);
@@ -351,13 +351,13 @@ TEST(ComposeBoardName, SuffixStaysWholeWithinFortyNineCharacters) {
 
 TEST_F(BoardScanTest, RefreshWithTheSameBoardType) {
   PlugBoard(2, 27, 0x55, "First name");
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID board = BoardObjectsInSlot(host(), 2).at(0);
   const GUID motion = host().Reference(board, AttrMotionObject);
   host().ClearLog();
 
   Driver().slots[2].name = "Second name";
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(BoardObjects(host()), std::vector<GUID>{board});
   EXPECT_EQ(host().Reference(board, AttrMotionObject), motion);
   EXPECT_EQ(host().String(board, AttrName), u"First name (2)");
@@ -368,7 +368,7 @@ TEST_F(BoardScanTest, RefreshWithTheSameBoardType) {
 
 TEST_F(BoardScanTest, RefreshWithAnotherBoardTypeReplacesTheBoardAndKeepsItsMotionObject) {
   PlugBoard(2, 27, 0x55);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID oldBoard = BoardObjectsInSlot(host(), 2).at(0);
   const GUID oldMotion = host().Reference(oldBoard, AttrMotionObject);
   const GUID oldChild = host().Reference(oldBoard, AttrBoardChild);
@@ -376,7 +376,7 @@ TEST_F(BoardScanTest, RefreshWithAnotherBoardTypeReplacesTheBoardAndKeepsItsMoti
   const std::vector<GUID> oldSettings = host().References(oldMotion, AttrChildren);
 
   Driver().slots[2].type = 34;
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_FALSE(host().Exists(oldBoard));
   EXPECT_FALSE(host().Exists(oldChild));
   EXPECT_FALSE(host().Exists(oldSub));
@@ -401,13 +401,13 @@ TEST_F(BoardScanTest, FailedDetachInAReplacementKeepsTheMotionObject) {
     SCOPED_TRACE(half == 0 ? "board side fails" : "motion side fails");
     Fresh();
     PlugBoard(2, 25, 0x55);
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     const GUID oldMotion = MotionObjects(host()).at(0);
     Driver().slots[2].type = 28;
     host().Inject(sim::Fault::On("IquvObject::RemoveFromReferenceArray").Skip(half));
     Discover();
     host().ClearFaults();
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     EXPECT_TRUE(host().Exists(oldMotion));
     ASSERT_EQ(BoardObjectsInSlot(host(), 2).size(), 1u);
     EXPECT_EQ(host().U32(BoardObjectsInSlot(host(), 2)[0], AttrBoardType), 28u);
@@ -421,7 +421,7 @@ TEST_F(BoardScanTest, RefreshMatchesIdentityAndSlotWhateverTheMark) {
   // A second object with the same pair: only the first found is refreshed.
   const GUID twin = PutBoard(6, 3, 0x42, 1, 1);
   PlugBoard(6, 3, 0x42);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_TRUE(host().Exists(foreign));
   EXPECT_EQ(host().U32(foreign, AttrBoardPresent), 1u);
   EXPECT_NE(host().Reference(foreign, AttrMotionObject), GUID{});  // given its motion object
@@ -432,27 +432,61 @@ TEST_F(BoardScanTest, RefreshMatchesIdentityAndSlotWhateverTheMark) {
 TEST_F(BoardScanTest, FailedIdentityCallGivesIdentityZero) {
   PlugBoard(3, 3, 0x99);
   Driver().slots[3].identityResult = 4;
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID board = BoardObjectsInSlot(host(), 3).at(0);
   EXPECT_EQ(host().U32(board, AttrBoardIdentity), 0u);
   // The next scan finds it by identity 0 again.
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(BoardObjects(host()), std::vector<GUID>{board});
 }
 
 // ---- Older and newer driver.
 
+// Discover reads the older driver library's version each time; a rescan keeps
+// what the last Discover read. Until the first Discover the driver counts as
+// the older one.
+TEST_F(BoardScanTest, DiscoverProbesTheOlderDriverVersionAndARescanKeepsIt) {
+  EXPECT_EQ(scanner_->rudvakMajor(), 0u);
+  EXPECT_EQ(scanner_->rudvakMinor(), 0u);
+  EXPECT_EQ(scanner_->rudvakBuild(), 0u);
+  EXPECT_TRUE(scanner_->olderDriver());
+
+  EXPECT_TRUE(Discover());
+  EXPECT_EQ(scanner_->rudvakMajor(), 5u);  // no version to read: the newer driver
+  EXPECT_EQ(scanner_->rudvakMinor(), 1u);
+  EXPECT_EQ(scanner_->rudvakBuild(), 0u);
+  EXPECT_FALSE(scanner_->olderDriver());
+
+  sim::version::SetFileVersion("Rudvak32.dll", 4, 0, 2, 7);
+  EXPECT_TRUE(Discover());
+  EXPECT_EQ(scanner_->rudvakMajor(), 4u);
+  EXPECT_EQ(scanner_->rudvakMinor(), 0u);
+  EXPECT_EQ(scanner_->rudvakBuild(), 0x00020007u);
+  EXPECT_TRUE(scanner_->olderDriver());
+
+  sim::version::SetFileVersion("Rudvak32.dll", 6, 0, 0, 0);
+  const size_t probes = sim::version::Calls().size();
+  EXPECT_TRUE(Rescan());
+  EXPECT_EQ(sim::version::Calls().size(), probes);
+  EXPECT_EQ(scanner_->rudvakMajor(), 4u);
+
+  sim::version::Remove("Rudvak32.dll");
+  EXPECT_TRUE(Discover());
+  EXPECT_EQ(scanner_->rudvakMajor(), 5u);
+  EXPECT_EQ(scanner_->rudvakBuild(), 0x00020007u);  // kept when the version cannot be read
+}
+
 TEST_F(BoardScanTest, OlderDriverMakesNoMotionObjectsUntilANewerOneIsSeen) {
   SetRudvakVersion(4);
   PlugBoard(1, 3, 1);
   PlugBoard(2, 28, 2);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(BoardObjects(host()).size(), 2u);
   EXPECT_TRUE(MotionObjects(host()).empty());
-  EXPECT_EQ(expert_->rudvakMajor(), 4u);
+  EXPECT_EQ(scanner_->rudvakMajor(), 4u);
 
   SetRudvakVersion(6);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(BoardObjects(host()).size(), 2u);
   for (const GUID& board : BoardObjects(host())) {
     const GUID motion = host().Reference(board, AttrMotionObject);
@@ -466,7 +500,7 @@ TEST_F(BoardScanTest, OlderDriverMakesNoMotionObjectsUntilANewerOneIsSeen) {
 
 TEST_F(BoardScanTest, RemovedBoardKeepsItsMotionObjectAndAReturningBoardGetsANewOne) {
   PlugBoard(4, 36, 8);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID board = BoardObjectsInSlot(host(), 4).at(0);
   const GUID motion = host().Reference(board, AttrMotionObject);
   const std::u16string motionName = host().String(motion, AttrName);
@@ -475,7 +509,7 @@ TEST_F(BoardScanTest, RemovedBoardKeepsItsMotionObjectAndAReturningBoardGetsANew
   const GUID firstPart = host().Reference(sub, AttrSubObjectRef10);
 
   UnplugBoard(4);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_FALSE(host().Exists(board));
   EXPECT_FALSE(host().Exists(sub));
   EXPECT_FALSE(host().Exists(firstPart));
@@ -488,7 +522,7 @@ TEST_F(BoardScanTest, RemovedBoardKeepsItsMotionObjectAndAReturningBoardGetsANew
   EXPECT_EQ(host().String(motion, AttrName), motionName);
 
   PlugBoard(4, 36, 8);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID newBoard = BoardObjectsInSlot(host(), 4).at(0);
   const GUID newMotion = host().Reference(newBoard, AttrMotionObject);
   EXPECT_NE(newMotion, motion);
@@ -504,14 +538,14 @@ TEST_F(BoardScanTest, RemovedBoardKeepsItsMotionObjectAndAReturningBoardGetsANew
 TEST_F(BoardScanTest, RevertInsideTheScanDoesNotRemoveConfirmedBoards) {
   PlugBoard(2, 3, 20);
   PlugBoard(3, 3, 30);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID second = BoardObjectsInSlot(host(), 2).at(0);
   const GUID third = BoardObjectsInSlot(host(), 3).at(0);
   host().Set(third, AttrMotionObject, GUID{});  // its motion object is remade in the refresh
 
   PlugBoard(1, 3, 10);  // new: its commits store the cleared flags of the others
   host().Inject(sim::Fault::On("IquvConfiguration::CreateObject").Skip(2));  // the refresh's motion object
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_EQ(host().CountCalls("IquvConfiguration::Revert"), 1u);
   EXPECT_TRUE(host().Exists(second));
   EXPECT_TRUE(host().Exists(third));
@@ -520,7 +554,7 @@ TEST_F(BoardScanTest, RevertInsideTheScanDoesNotRemoveConfirmedBoards) {
   EXPECT_EQ(BoardObjects(host()).size(), 3u);
 
   host().ClearFaults();
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   EXPECT_NE(host().Reference(third, AttrMotionObject), GUID{});
   EXPECT_EQ(BoardObjects(host()).size(), 3u);
 }
@@ -530,12 +564,12 @@ TEST_F(BoardScanTest, RevertInsideTheScanDoesNotRemoveConfirmedBoards) {
 TEST_F(BoardScanTest, RemadeMotionObjectDoesNotLinkSubObjectsTwice) {
   MakeHost({true, sim::OptionalSubObject::TwoParts});
   PlugBoard(5, 31, 9);
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID board = BoardObjectsInSlot(host(), 5).at(0);
   const GUID firstMotion = host().Reference(board, AttrMotionObject);
   host().Set(board, AttrMotionObject, GUID{});
 
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID secondMotion = host().Reference(board, AttrMotionObject);
   EXPECT_NE(secondMotion, firstMotion);
   EXPECT_EQ(Join(LinkProblems(host())), "");
@@ -546,18 +580,18 @@ TEST_F(BoardScanTest, RemadeMotionObjectDoesNotLinkSubObjectsTwice) {
   EXPECT_EQ(host().References(sub, AttrParents).size(), 1u);
 
   UnplugBoard(5);
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_TRUE(Discover());
   EXPECT_FALSE(host().Exists(board));
   EXPECT_FALSE(host().Exists(sub));
   EXPECT_FALSE(host().Exists(optional));
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_TRUE(Discover());
   EXPECT_EQ(Join(LinkProblems(host())), "");
 }
 
 TEST_F(BoardScanTest, BoardWithoutItsChildObjectIsStillWrittenAndCommitted) {
   PlugBoard(1, 3, 1);
   host().Inject(sim::Fault::On("IquvObject::GetReference").Attribute(AttrBoardChild).Empty());
-  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_TRUE(Discover());
   const GUID board = BoardObjectsInSlot(host(), 1).at(0);
   const GUID child = host().Reference(board, AttrBoardChild);
   EXPECT_EQ(host().U32(child, AttrPluginMark), 0u);
@@ -580,7 +614,7 @@ TEST_F(BoardScanTest, UnsetSubObjectReferencesEndTheirLinkersQuietly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeHost();
-    NewExpert();
+    NewScanner();
     const GUID board = PutBoard(2, 3, 4, 1, 1);
     const GUID sub = host().Reference(board, AttrBoardSubObject);
     if (c.clearSub) host().Set(board, AttrBoardSubObject, GUID{});
@@ -588,7 +622,7 @@ TEST_F(BoardScanTest, UnsetSubObjectReferencesEndTheirLinkersQuietly) {
     if (c.clearSecondPart) host().Set(sub, AttrSubObjectRef11, GUID{});
     PlugBoard(2, 3, 4);
 
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     EXPECT_NE(host().Reference(board, AttrMotionObject), GUID{});
     const bool subLinked = CountOf(host().References(board, AttrChildren), sub) == 1;
     EXPECT_EQ(subLinked, !c.clearSub);
@@ -599,9 +633,9 @@ TEST_F(BoardScanTest, UnsetSubObjectReferencesEndTheirLinkersQuietly) {
 TEST_F(BoardScanTest, OptionalSubObjectWithOneOrTwoParts) {
   for (sim::OptionalSubObject kind : {sim::OptionalSubObject::OnePart, sim::OptionalSubObject::TwoParts}) {
     MakeHost({true, kind});
-    NewExpert();
+    NewScanner();
     PlugBoard(1, 3, 1);
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     const GUID board = BoardObjectsInSlot(host(), 1).at(0);
     const GUID optional = host().Reference(board, AttrBoardOptionalSubObject);
     EXPECT_EQ(host().U32(optional, AttrPluginMark), 1u);

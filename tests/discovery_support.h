@@ -1,7 +1,7 @@
-// Test support of the board discovery and the resource expert: a scripted
-// motion driver library installed in the simulated Windows, a fixture that
-// holds a stand-in store and an expert, and checks of the configuration that
-// every test of the scan makes.
+// Test support of the board discovery: a scripted motion driver library
+// installed in the simulated Windows, fixtures that hold a stand-in store and
+// a scanner, and checks of the configuration that every test of the scan
+// makes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "discovery/board_scanner.h"
 #include "discovery/board_types.h"
 #include "discovery/device_table.h"
-#include "experts/resource_expert.h"
 #include "platform/kinetra32.h"
 #include "sim/host/host.h"
 #include "sim/host/plugin_schema.h"
@@ -99,22 +99,22 @@ inline int32_t WINAPI FakeInfo(uint32_t slot, uint32_t code, uint32_t* value) {
   if (slot < 1 || slot > BoardSlotCount) return 1;
   const FakeSlot& s = Driver().slots[slot];
   switch (code) {
-    case BoardInfoExcluded:
+    case plat::BoardInfoExcluded:
       if (s.excludedWrites) *value = s.excluded;
       return s.excludedResult;
-    case BoardInfoStatus:
+    case plat::BoardInfoStatus:
       if (s.statusWrites) *value = s.status;
       return s.statusResult;
-    case BoardInfoType:
+    case plat::BoardInfoType:
       *value = s.type;
       return s.typeResult;
-    case BoardInfoIdentity:
+    case plat::BoardInfoIdentity:
       if (s.identityResult == 0)
         *value = s.identity;
       else
         *value = 0xDEADBEEF;  // a failed call may leave anything behind
       return s.identityResult;
-    case BoardInfoChildValue:
+    case plat::BoardInfoChildValue:
       if (s.childWrites) *value = s.childValue;
       return s.childResult;
     default:
@@ -244,77 +244,74 @@ inline std::string Join(const std::vector<std::string>& lines) {
   return text;
 }
 
-// ---- The fixture.
+// ---- The fixtures.
 
-class ExpertTest : public ::testing::Test {
+// A fresh simulated machine with the scripted driver library in the system
+// directory, and a stand-in store, for each test and for each case of a
+// table; the subject under test (a scanner, an expert) is made and dropped by
+// the fixture that derives from this one. At the end of each, nothing of the
+// store or the machine may be left outstanding.
+class MachineTest : public ::testing::Test {
  protected:
   void SetUp() override {
     sim::Reset();
     Driver() = FakeDriver{};
     InstallDriver(sim::modules::SystemDirectory());
     MakeHost();
-    NewExpert();
+    NewSubject();
   }
 
   void TearDown() override {
-    DropExpert();
+    DropSubject();
     EXPECT_EQ(host_->Report(), "");
     EXPECT_EQ(sim::LeakReport(), "");
   }
 
-  // A new machine, driver, store and expert for the next case of a table; the
-  // last case's leftovers are checked first.
+  // A new machine, driver, store and subject for the next case of a table;
+  // the last case's leftovers are checked first.
   void Fresh(const sim::PluginSchemaOptions& options = {}, bool installDriver = true) {
-    DropExpert();
+    DropSubject();
     EXPECT_EQ(host_->Report(), "");
     EXPECT_EQ(sim::LeakReport(), "");
     sim::Reset();
     Driver() = FakeDriver{};
     if (installDriver) InstallDriver(sim::modules::SystemDirectory());
     MakeHost(options);
-    NewExpert();
+    NewSubject();
   }
 
   void MakeHost(const sim::PluginSchemaOptions& options = {}) {
     host_ = std::make_unique<sim::Host>(sim::PluginSchema(options));
   }
 
-  void NewExpert() {
-    DropExpert();
-    expert_ = new ResourceExpert();
-    expert_->AddRef();
-  }
-
-  void DropExpert() {
-    if (expert_ != nullptr) {
-      EXPECT_EQ(expert_->Release(), 0u);
-    }
-    expert_ = nullptr;
-  }
+  // Makes the subject anew, dropping the one there is; drops it.
+  virtual void NewSubject() = 0;
+  virtual void DropSubject() = 0;
 
   // A fault sweep: for n = first, first + 1, ... a fresh machine, store and
-  // expert, prepare(), host call n of act() failing, then check(hr, n, fired)
-  // and the store's accounting; until n = last (0: no bound) or a run in which
-  // no fault fired. Answers the last n at which a fault fired; a sweep that
-  // ended before `last` has tried every failure point of act().
+  // subject, prepare(), host call n of act() failing, then check(answer, n,
+  // fired) and the store's accounting; until n = last (0: no bound) or a run
+  // in which no fault fired. act() answers what the operation answers (an
+  // HRESULT, or a BOOL). Answers the last n at which a fault fired; a sweep
+  // that ended before `last` has tried every failure point of act().
   struct SweepResult {
     uint64_t lastFired = 0;
     bool complete = false;  // a run went through without a fault
   };
   SweepResult Sweep(const sim::PluginSchemaOptions& options, const std::function<void()>& prepare,
-                    const std::function<HRESULT()>& act,
-                    const std::function<void(HRESULT, uint64_t, bool)>& check, uint64_t first = 1,
+                    const std::function<int32_t()>& act,
+                    const std::function<void(int32_t, uint64_t, bool)>& check, uint64_t first = 1,
                     uint64_t last = 0) {
     SweepResult result;
     for (uint64_t n = first; last == 0 || n <= last; ++n) {
       Fresh(options);
       prepare();
       host_->FailCall(n);
-      const HRESULT hr = act();
+      const int32_t answer = act();
       const bool fired = host_->FaultFired();
       host_->ClearFaults();
       EXPECT_EQ(host_->Report(), "") << "call " << n;
-      check(hr, n, fired);
+      check(answer, n, fired);
       if (!fired) {
         result.complete = true;
         return result;
@@ -326,7 +323,6 @@ class ExpertTest : public ::testing::Test {
   }
 
   IquvConfiguration* Config() { return host_->Configuration(); }
-  HRESULT Discover() { return expert_->Discover(Config(), 0); }
 
   // The older driver library's file version, read by every Discover.
   static void SetRudvakVersion(uint16_t major) {
@@ -336,7 +332,22 @@ class ExpertTest : public ::testing::Test {
   sim::Host& host() { return *host_; }
 
   std::unique_ptr<sim::Host> host_;
-  ResourceExpert* expert_ = nullptr;
+};
+
+// The board scan itself, through a scanner of the test's own.
+class ScanTest : public MachineTest {
+ protected:
+  void NewSubject() override { NewScanner(); }
+  void DropSubject() override { DropScanner(); }
+
+  void NewScanner() { scanner_ = std::make_unique<BoardScanner>(); }
+  // The scanner goes, and with it the driver library it bound.
+  void DropScanner() { scanner_.reset(); }
+
+  BOOL Discover() { return scanner_->Discover(Config()); }
+  BOOL Rescan() { return scanner_->Rescan(Config()); }
+
+  std::unique_ptr<BoardScanner> scanner_;
 };
 
 }  // namespace testing_support

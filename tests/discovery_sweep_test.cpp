@@ -1,5 +1,5 @@
 // Fault sweeps over the scan: every host call of a Discover with three
-// boards, and of the rescan notification, fails once in turn. After each run
+// boards, and of a rescan, fails once in turn. After each run
 // nothing leaked, the links are in pairs, no motion object was lost, and a
 // clean scan brings the configuration back in step with the boards.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ namespace {
 
 using namespace testing_support;
 
-class ScanSweepTest : public ExpertTest {
+class ScanSweepTest : public ScanTest {
  protected:
   const sim::PluginSchemaOptions kOptions{true, sim::OptionalSubObject::TwoParts};
 
@@ -25,8 +25,7 @@ class ScanSweepTest : public ExpertTest {
     PlugBoard(1, 3, 10, "Plovik A");
     PlugBoard(2, 25, 20, "Plovik B");
     PlugBoard(7, 36, 70, "Plovik C");
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
-    ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     UnplugBoard(7);
     Driver().slots[2].type = 28;
     PlugBoard(5, 34, 50, "Plovik D");
@@ -34,19 +33,19 @@ class ScanSweepTest : public ExpertTest {
     host().ClearLog();
   }
 
-  void CheckRun(HRESULT hr, uint64_t n, bool fired) {
+  void CheckRun(BOOL scanned, uint64_t n, bool fired) {
     SCOPED_TRACE("call " + std::to_string(n));
     if (!fired) {
-      EXPECT_EQ(Hex(hr), Hex(S_OK));
+      EXPECT_EQ(scanned, TRUE);
     }
-    EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << Hex(hr);
+    EXPECT_TRUE(scanned == TRUE || scanned == FALSE) << scanned;
     EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
     for (const GUID& motion : motionsBefore_) {
       EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
     }
 
     // A clean scan repairs what the failed one left undone.
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
     EXPECT_EQ(BoardObjects(host()).size(), 3u);
     const uint32_t slots[] = {1, 2, 5};
@@ -81,7 +80,7 @@ TEST_P(DiscoverSweep, DiscoverWithThreeBoards) {
   const uint64_t last = GetParam() + 1 == kParts ? 0 : first + kPart - 1;
   const SweepResult result = Sweep(
       kOptions, [&] { Prepare(); }, [&] { return Discover(); },
-      [&](HRESULT hr, uint64_t n, bool fired) { CheckRun(hr, n, fired); }, first, last);
+      [&](BOOL scanned, uint64_t n, bool fired) { CheckRun(scanned, n, fired); }, first, last);
   if (GetParam() == 0) {
     EXPECT_EQ(result.lastFired, kPart);  // the sweep reaches the next part
   }
@@ -91,12 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Parts, DiscoverSweep, ::testing::Range(0, kParts));
 
 class RescanSweep : public ScanSweepTest, public ::testing::WithParamInterface<int> {};
 
-TEST_P(RescanSweep, RescanNotification) {
+TEST_P(RescanSweep, Rescan) {
   const uint64_t first = GetParam() * kPart + 1;
   const uint64_t last = GetParam() + 1 == kParts ? 0 : first + kPart - 1;
   const SweepResult result = Sweep(
-      kOptions, [&] { Prepare(); }, [&] { return expert_->Notify(NotifyRescan, 0, 0); },
-      [&](HRESULT hr, uint64_t n, bool fired) { CheckRun(hr, n, fired); }, first, last);
+      kOptions, [&] { Prepare(); }, [&] { return Rescan(); },
+      [&](BOOL scanned, uint64_t n, bool fired) { CheckRun(scanned, n, fired); }, first, last);
   if (GetParam() == 0) {
     EXPECT_EQ(result.lastFired, kPart);
   }
@@ -115,20 +114,20 @@ TEST_F(ScanSweepTest, DriverFailsOnceInTurn) {
     Prepare();
     Driver().failAt = n;
     Driver().counted = 0;
-    const HRESULT hr = Discover();
+    const BOOL scanned = Discover();
     const bool fired = Driver().fired;
     Driver().failAt = 0;
-    EXPECT_TRUE(hr == S_OK || hr == E_FAIL) << Hex(hr);
+    EXPECT_TRUE(scanned == TRUE || scanned == FALSE) << scanned;
     EXPECT_EQ(host().Report(), "");
     EXPECT_LE(LinkProblems(host()).size(), 1u) << Join(LinkProblems(host()));
     for (const GUID& motion : motionsBefore_) {
       EXPECT_TRUE(host().Exists(motion)) << host().Label(motion);
     }
     if (!fired) {
-      EXPECT_EQ(Hex(hr), Hex(S_OK));
+      EXPECT_EQ(scanned, TRUE);
       break;
     }
-    ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+    ASSERT_TRUE(Discover());
     EXPECT_EQ(Join(LinkProblems(host())), "");
     for (uint32_t slot : {1u, 2u, 5u}) EXPECT_EQ(BoardObjectsInSlot(host(), slot).size(), 1u) << slot;
     EXPECT_TRUE(BoardObjectsInSlot(host(), 7).empty());
@@ -140,18 +139,17 @@ TEST_F(ScanSweepTest, DriverFailsOnceInTurn) {
 }
 
 // The same scan with the driver throwing std::bad_alloc at each of its calls
-// in turn, through Discover and through the rescan notification: the method
-// answers E_FAIL with the configuration's pending changes reverted, so no
-// object is left half made or with a cleared present flag, and a clean scan
-// repairs the rest.
+// in turn, through Discover and through a rescan: the scan answers 0 with the
+// configuration's pending changes reverted, so no object is left half made or
+// with a cleared present flag, and a clean scan repairs the rest.
 TEST_F(ScanSweepTest, DriverThrowsInTurn) {
   struct Entry {
     const char* name;
-    std::function<HRESULT()> act;
+    std::function<BOOL()> act;
   };
   const Entry entries[] = {
       {"Discover", [this] { return Discover(); }},
-      {"rescan", [this] { return expert_->Notify(NotifyRescan, 0, 0); }},
+      {"rescan", [this] { return Rescan(); }},
   };
   for (const Entry& entry : entries) {
     uint32_t points = 0;
@@ -161,19 +159,19 @@ TEST_F(ScanSweepTest, DriverThrowsInTurn) {
       Prepare();
       Driver().throwAt = n;
       Driver().counted = 0;
-      const HRESULT hr = entry.act();
+      const BOOL scanned = entry.act();
       const bool fired = Driver().fired;
       Driver().throwAt = 0;
       if (!fired) {
-        EXPECT_EQ(Hex(hr), Hex(S_OK));
+        EXPECT_EQ(scanned, TRUE);
         break;
       }
-      EXPECT_EQ(Hex(hr), Hex(E_FAIL));
+      EXPECT_EQ(scanned, FALSE);
       ASSERT_FALSE(host().Log().empty());
       EXPECT_EQ(host().Log().back().Name(), "IquvConfiguration::Revert");
       for (const GUID& id : host().Objects()) EXPECT_FALSE(host().HasPending(id)) << host().Label(id);
       EXPECT_EQ(Join(LinkProblems(host())), "");
-      CheckRun(hr, n, fired);
+      CheckRun(scanned, n, fired);
       points = n;
       if (HasFailure()) break;
     }

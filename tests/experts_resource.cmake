@@ -5,3 +5,6 @@ vestoq_add_test(NAME experts_resource_test
 vestoq_add_test(NAME experts_resource_sweep_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/experts_resource_sweep_test.cpp
   LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)
+vestoq_add_test(NAME experts_resource_upgrade_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/experts_resource_upgrade_test.cpp
+  LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <string>
 
-#include "tests/discovery_support.h"
+#include "tests/experts_support.h"
 
 namespace vestoq {
 namespace {

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "discovery/device_table.h"
-#include "tests/discovery_support.h"
+#include "tests/experts_support.h"
+#include "upgrade/cascade.h"
 
 namespace vestoq {
 namespace {
@@ -17,6 +18,13 @@ using namespace testing_support;
 
 constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr IID kIidOther = {0x12345678, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+// The reference count as the host can read it: one more, one less, and the
+// count that Release answers.
+ULONG CountOf(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
 
 class ResourceExpertTest : public ExpertTest {
  protected:
@@ -47,16 +55,16 @@ TEST_F(ResourceExpertTest, QueryInterfaceAnswersBothTablesOnOneCount) {
   for (IUnknown* through : {static_cast<IUnknown*>(First()), static_cast<IUnknown*>(Second())}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      const ULONG before = expert_->referenceCount();
+      const ULONG before = CountOf(First());
       void* out = reinterpret_cast<void*>(1);
       EXPECT_EQ(Hex(through->QueryInterface(*c.iid, &out)), Hex(c.hr));
       if (c.offset < 0) {
         EXPECT_EQ(out, nullptr);
-        EXPECT_EQ(expert_->referenceCount(), before);
+        EXPECT_EQ(CountOf(First()), before);
       } else {
         EXPECT_EQ(out, Base() + c.offset * static_cast<ptrdiff_t>(sizeof(void*)));
-        EXPECT_EQ(expert_->referenceCount(), before + 1);
-        static_cast<IUnknown*>(out)->Release();
+        EXPECT_EQ(CountOf(Second()), before + 1);
+        EXPECT_EQ(static_cast<IUnknown*>(out)->Release(), before);
       }
     }
   }
@@ -65,21 +73,18 @@ TEST_F(ResourceExpertTest, QueryInterfaceAnswersBothTablesOnOneCount) {
 }
 
 TEST_F(ResourceExpertTest, CountIsSharedAndTheLastReleaseThroughEitherTableDestroys) {
-  EXPECT_EQ(expert_->referenceCount(), 1u);
+  EXPECT_EQ(CountOf(First()), 1u);
   EXPECT_EQ(Second()->AddRef(), 2u);
   EXPECT_EQ(First()->AddRef(), 3u);
   EXPECT_EQ(Second()->Release(), 2u);
   EXPECT_EQ(First()->Release(), 1u);
+  EXPECT_EQ(CountOf(Second()), 1u);
 
   // A new expert starts at 0; its first reference comes from QueryInterface.
   ResourceExpert* fresh = new ResourceExpert();
-  EXPECT_EQ(fresh->referenceCount(), 0u);
-  EXPECT_EQ(fresh->configuration(), nullptr);
-  EXPECT_EQ(fresh->boardTypeCode(), 0u);
-  EXPECT_EQ(fresh->rudvakMajor(), 0u);
-  EXPECT_TRUE(fresh->olderDriver());
   void* handler = nullptr;
   ASSERT_EQ(Hex(fresh->QueryInterface(IID_IquvObjectHandler2, &handler)), Hex(S_OK));
+  EXPECT_EQ(CountOf(static_cast<IquvObjectHandler*>(handler)), 1u);
   EXPECT_EQ(static_cast<IquvObjectHandler*>(handler)->Release(), 0u);  // destroyed: ASan checks the rest
 }
 
@@ -111,18 +116,18 @@ TEST_F(ResourceExpertTest, SlotsByNumber) {
   EXPECT_EQ(Hex(Slot<NotifyFn>(first, 7)(first, NotifyRescan, 0, 0)), Hex(E_INVALIDARG));  // Notify
   EXPECT_EQ(Hex(Slot<ConfigFn>(first, 8)(first, Config(), 1)), Hex(S_OK));         // Discover, skipped
   EXPECT_EQ(Hex(Slot<ConfigFn>(first, 9)(first, nullptr, 1)), Hex(E_INVALIDARG));  // DiscoverAlways
-  // The upgrade slots: E_NOTIMPL until the upgrade is built, then its answers.
-  const HRESULT upgrade = Slot<UpgradeFn>(first, 10)(first, nullptr, 0, 0, 7);
-  EXPECT_TRUE(upgrade == E_NOTIMPL || upgrade == E_INVALIDARG) << Hex(upgrade);
-  const HRESULT component = Slot<ComponentFn>(first, 11)(first, nullptr, 0, GUID{}, 0, 7);  // not ours
-  EXPECT_TRUE(component == E_NOTIMPL || component == S_OK) << Hex(component);
+  EXPECT_EQ(Hex(Slot<UpgradeFn>(first, 10)(first, nullptr, 0, 0, 7)),
+            Hex(E_INVALIDARG));  // UpgradeConfiguration
+  EXPECT_EQ(Hex(Slot<ComponentFn>(first, 11)(first, nullptr, 0, GUID{}, 0, 7)),
+            Hex(S_OK));  // not our component
+  EXPECT_EQ(Hex(Slot<ComponentFn>(first, 11)(first, nullptr, 0, DataComponentId, 0, 7)), Hex(E_INVALIDARG));
 
   EXPECT_EQ(Hex(Slot<ObjectFn>(second, 3)(second, nullptr)), Hex(E_POINTER));  // OnObjectCreated
   EXPECT_EQ(Hex(Slot<ObjectFn>(second, 4)(second, nullptr)), Hex(E_POINTER));  // IsHandledObject
   for (int slot = 5; slot <= 8; ++slot) EXPECT_EQ(Hex(Slot<NoArgs>(second, slot)(second)), Hex(S_OK)) << slot;
-  const HRESULT object = Slot<UpgradeObjectFn>(second, 9)(second, nullptr, 0, 7);
-  EXPECT_TRUE(object == E_NOTIMPL || object == E_POINTER) << Hex(object);
+  EXPECT_EQ(Hex(Slot<UpgradeObjectFn>(second, 9)(second, nullptr, 0, 7)), Hex(E_POINTER));  // UpgradeObject
   EXPECT_EQ(Driver().infoCalls, 0u);
+  EXPECT_EQ(host().CallCount(), 0u);
 }
 
 #if defined(_WIN32) && defined(__i386__)
@@ -200,12 +205,29 @@ TEST_F(ResourceExpertTest, EverySlotRemovesExactlyItsArgumentBytes) {
 
 // ---- The kept configuration and the gating of the notifications.
 
+// The kept configuration is the one that the rescan notification works on.
+// Keeping it takes no reference of its own and gives none back, which the
+// configuration's count shows.
 TEST_F(ResourceExpertTest, InitializeKeepsTheLastConfigurationWithoutAReference) {
-  EXPECT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
-  EXPECT_EQ(expert_->configuration(), Config());
-  EXPECT_EQ(Hex(expert_->Initialize(nullptr, 0)), Hex(E_INVALIDARG));
-  EXPECT_EQ(expert_->configuration(), Config());
-  // An extra reference on the configuration would show in the fixture's leak report.
+  sim::Host other(sim::PluginSchema());
+  PlugBoard(2, 3, 1);
+  const ULONG before = CountOf(Config());
+  const ULONG otherBefore = CountOf(other.Configuration());
+
+  EXPECT_EQ(Hex(expert_->Initialize(other.Configuration(), 0)), Hex(S_OK));
+  EXPECT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));  // replaces the first
+  EXPECT_EQ(CountOf(Config()), before);
+  EXPECT_EQ(CountOf(other.Configuration()), otherBefore);
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_EQ(BoardObjectsInSlot(host(), 2).size(), 1u);
+  EXPECT_TRUE(BoardObjects(other).empty());
+
+  EXPECT_EQ(Hex(expert_->Initialize(nullptr, 0)), Hex(E_INVALIDARG));  // the kept one stays
+  UnplugBoard(2);
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_TRUE(BoardObjects(host()).empty());
+  EXPECT_EQ(CountOf(Config()), before);
+  EXPECT_EQ(other.Report(), "");
 }
 
 TEST_F(ResourceExpertTest, NotificationsWithoutAKeptConfiguration) {
@@ -255,26 +277,49 @@ TEST_F(ResourceExpertTest, DiscoverEntries) {
   EXPECT_EQ(Hex(expert_->DiscoverAlways(Config(), 1)), Hex(S_OK));  // the second argument is not read
   EXPECT_EQ(BoardObjects(host()).size(), 1u);
   EXPECT_EQ(Driver().refreshCalls, 1u);
-  EXPECT_EQ(expert_->configuration(), nullptr);  // the configuration given is not kept
+  // The configuration given is not kept: the rescan has none to work on.
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(E_INVALIDARG));
+  EXPECT_EQ(Driver().refreshCalls, 1u);
 }
 
-TEST_F(ResourceExpertTest, DiscoverRecordsTheOlderDriverVersion) {
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_EQ(expert_->rudvakMajor(), 5u);  // no version to read: the newer driver
-  EXPECT_EQ(expert_->rudvakMinor(), 1u);
-  EXPECT_EQ(expert_->rudvakBuild(), 0u);
+// Each Discover probes the older driver library's version for the scan and
+// for the notifications after it; the rescan notification keeps it. At a
+// major version below 5 board objects get no motion objects.
+TEST_F(ResourceExpertTest, DiscoverProbesTheOlderDriverVersionForTheScansAfterIt) {
+  SetRudvakVersion(4);
+  PlugBoard(1, 3, 1);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(BoardObjects(host()).size(), 1u);
+  EXPECT_TRUE(MotionObjects(host()).empty());
 
-  sim::version::SetFileVersion("Rudvak32.dll", 4, 0, 2, 7);
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_EQ(expert_->rudvakMajor(), 4u);
-  EXPECT_EQ(expert_->rudvakMinor(), 0u);
-  EXPECT_EQ(expert_->rudvakBuild(), 0x00020007u);
-  EXPECT_TRUE(expert_->olderDriver());
+  SetRudvakVersion(6);
+  ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_TRUE(MotionObjects(host()).empty());  // still the older driver
 
-  sim::version::Remove("Rudvak32.dll");
-  EXPECT_EQ(Hex(Discover()), Hex(S_OK));
-  EXPECT_EQ(expert_->rudvakMajor(), 5u);
-  EXPECT_EQ(expert_->rudvakBuild(), 0x00020007u);  // kept when the version cannot be read
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(MotionObjects(host()).size(), 1u);
+
+  sim::version::Remove("Rudvak32.dll");  // no version to read: the newer driver
+  PlugBoard(2, 3, 2);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  EXPECT_EQ(MotionObjects(host()).size(), 2u);
+}
+
+// The driver library that the scans bound stays loaded until the host's last
+// Release of the expert.
+TEST_F(ResourceExpertTest, TheDriverLibraryIsHeldUntilTheExpertGoes) {
+  const std::string path = DriverPathIn(sim::modules::SystemDirectory());
+  PlugBoard(1, 3, 1);
+  ASSERT_EQ(Hex(Discover()), Hex(S_OK));
+  ASSERT_EQ(Hex(expert_->Initialize(Config(), 0)), Hex(S_OK));
+  EXPECT_EQ(Hex(expert_->Notify(NotifyRescan, 0, 0)), Hex(S_OK));
+  EXPECT_EQ(sim::modules::LoadCount(path), 1u);
+  EXPECT_EQ(sim::modules::References(path), 1u);
+
+  DropExpert();
+  EXPECT_EQ(sim::modules::FreeCount(path), 1u);
+  EXPECT_EQ(sim::modules::References(path), 0u);
 }
 
 // ---- The device-removal notification, through the board device table.

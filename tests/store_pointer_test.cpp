@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "store/configuration_of.h"
 #include "store/cquv_exception.h"
 #include "store/enum_walk.h"
 #include "store/interface_ptr.h"
+#include "store/object_links.h"
 #include "store/schema_ids.h"
 #include "tests/store_test_support.h"
 
@@ -96,6 +98,42 @@ TEST(InterfacePtrTest, AdoptTakesOverAHandedOutReferenceWithoutCounting) {
   CountedPtr* array = new CountedPtr[3];
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(array[i]) << i;
   delete[] array;
+}
+
+// put() lets go of what the pointer held and hands out its empty slot, which
+// then owns what a call writes there; Abandon() forgets what a failed call
+// left there without releasing it.
+TEST(InterfacePtrTest, PutReleasesTheHeldPointerAndAbandonForgetsWithoutARelease) {
+  CountedObject held, written, strayed;
+  held.count = 1;  // the pointer's reference
+  CountedPtr pointer = CountedPtr::Adopt(&held);
+
+  IUnknown** slot = pointer.put();
+  EXPECT_EQ(held.count, 0u);
+  EXPECT_EQ(held.releases, 1);
+  EXPECT_FALSE(pointer);
+  ASSERT_NE(slot, nullptr);
+  EXPECT_EQ(*slot, nullptr);
+
+  // A call that succeeds writes an interface with a reference for the caller.
+  written.count = 1;
+  *slot = &written;
+  EXPECT_EQ(pointer.get(), &written);
+  EXPECT_EQ(written.addRefs, 0);
+
+  // The next call: what the first wrote is given back first.
+  slot = pointer.put();
+  EXPECT_EQ(written.count, 0u);
+  EXPECT_EQ(*slot, nullptr);
+  // It fails, and leaves a pointer behind that carries no reference of ours.
+  strayed.count = 1;  // its owner's
+  *slot = &strayed;
+  pointer.Abandon();
+  EXPECT_FALSE(pointer);
+  pointer.Reset();
+  EXPECT_EQ(strayed.count, 1u);
+  EXPECT_EQ(strayed.releases + strayed.addRefs, 0);
+  EXPECT_FALSE(held.usedAfterRelease || written.usedAfterRelease || strayed.usedAfterRelease);
 }
 
 // Every wrapper, failed by the store: the exception names the host method
@@ -189,6 +227,47 @@ TEST_F(WrapperTest, SuccessCodesPassThroughAndAnUnsetReferenceIsEmpty) {
   GUID id{};
   uint32_t fetched = 0;
   EXPECT_EQ(Hr(ids.Next(1, &id, &fetched)), Hr(S_FALSE));
+}
+
+// A host call that fails and yet writes its out-parameter hands out no
+// reference: the failure is answered or raised as any other, and what the
+// call wrote is dropped without a Release. The proxy's host holds a reference
+// of its own on what it wrote, so a Release shows in the store's report.
+TEST_F(WrapperTest, WhatAFailedCallWroteIsDroppedWithoutARelease) {
+  const GUID motion = host().Create(MotionClass_178A75BF);
+  const HRESULT failure = static_cast<HRESULT>(0x80041234);
+  auto raises = [&](const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const CquvException& e) {
+      return e.hr == failure;
+    }
+    return false;
+  };
+  struct Case {
+    const char* method;
+    const char* what;
+    std::function<bool(IquvObject*)> answersTheFailure;
+  };
+  const Case cases[] = {
+      {"GetConfiguration", "ConfigurationOf", [](IquvObject* o) { return !ConfigurationOf(o); }},
+      {"GetConfiguration", "MakeNameUnique", [](IquvObject* o) { return MakeNameUnique(o) == FALSE; }},
+      {"GetClass", "the GetClass wrapper",
+       [&](IquvObject* o) { return raises([&] { ObjectPtr(o).GetClass(); }); }},
+      {"GetReference", "the GetReference wrapper",
+       [&](IquvObject* o) { return raises([&] { ObjectPtr(o).GetReference(AttrSettingsRef14); }); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      testing::ObjectProxy proxy(host().Object(motion), "motion");
+      proxy.failWriting = c.method;
+      proxy.failWritingHr = failure;
+      EXPECT_TRUE(c.answersTheFailure(&proxy));
+      EXPECT_EQ(proxy.references(), 0u);
+    }
+    EXPECT_EQ(host().Report(), "");
+  }
 }
 
 TEST_F(WrapperTest, WhatOfAFailedGetObjectIsItsMethodText) {

@@ -117,6 +117,13 @@ inline uint64_t Sweep(StoreTest& fixture, const std::function<void(StoreTest&)>&
 // `before` has seen the method's name; `before` may throw to play a host call
 // that does. Each request for ISupportErrorInfo, the first step of reading an
 // error record, is noted under the proxy's name in `errorInfoAskedOf`.
+//
+// With `failWriting` naming GetClass, GetReference or GetConfiguration, that
+// method plays a host that fails and yet writes its out-parameter: it answers
+// `failWritingHr` after the real object has written the interface, whose
+// reference it gives back at once. The store holds a reference of its own on
+// what is written, so a caller that releases it anyway shows in the store's
+// report as a Release of the host's own reference.
 class ObjectProxy final : public IquvObject {
  public:
   ObjectProxy(IquvObject* real, std::string name, std::vector<std::string>* errorInfoAskedOf = nullptr)
@@ -134,6 +141,8 @@ class ObjectProxy final : public IquvObject {
   // References that callers hold beyond the one its owner holds.
   ULONG references() const { return count_ - 1; }
   std::function<void(const std::string& method)> before;
+  std::string failWriting;
+  HRESULT failWritingHr = E_FAIL;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
     if (iid == IID_ISupportErrorInfo && asked_) asked_->push_back(name_);
@@ -151,7 +160,7 @@ class ObjectProxy final : public IquvObject {
     return On("GetID", [&] { return real_->GetID(id); });
   }
   HRESULT STDMETHODCALLTYPE GetClass(IquvClass** c) override {
-    return On("GetClass", [&] { return real_->GetClass(c); });
+    return OnOut("GetClass", c, [&] { return real_->GetClass(c); });
   }
   HRESULT STDMETHODCALLTYPE Commit(IUnknown** out) override {
     return On("Commit", [&] { return real_->Commit(out); });
@@ -191,7 +200,7 @@ class ObjectProxy final : public IquvObject {
     return On("GetString", [&] { return real_->GetString(a, v); });
   }
   HRESULT STDMETHODCALLTYPE GetReference(uint32_t a, IquvObject** v) override {
-    return On("GetReference", [&] { return real_->GetReference(a, v); });
+    return OnOut("GetReference", v, [&] { return real_->GetReference(a, v); });
   }
   HRESULT STDMETHODCALLTYPE GetReferenceArray(uint32_t a, uint32_t n, IquvObject** v, uint32_t* c) override {
     return On("GetReferenceArray", [&] { return real_->GetReferenceArray(a, n, v, c); });
@@ -203,7 +212,7 @@ class ObjectProxy final : public IquvObject {
     return On("RemoveFromReferenceArray", [&] { return real_->RemoveFromReferenceArray(a, Real(v)); });
   }
   HRESULT STDMETHODCALLTYPE GetConfiguration(IquvConfiguration** c) override {
-    return On("GetConfiguration", [&] { return real_->GetConfiguration(c); });
+    return OnOut("GetConfiguration", c, [&] { return real_->GetConfiguration(c); });
   }
   // The slots the plug-in never calls.
   HRESULT STDMETHODCALLTYPE Reserved5() override { return E_NOTIMPL; }
@@ -245,6 +254,14 @@ class ObjectProxy final : public IquvObject {
   HRESULT On(const char* method, Call call) {
     if (before) before(method);
     return call();
+  }
+  // A method with an out-parameter, which `failWriting` may name.
+  template <class T, class Call>
+  HRESULT OnOut(const char* method, T** out, Call call) {
+    const HRESULT hr = On(method, call);
+    if (failWriting != method || FAILED(hr) || out == nullptr || *out == nullptr) return hr;
+    (*out)->Release();
+    return failWritingHr;
   }
 
   IquvObject* real_;

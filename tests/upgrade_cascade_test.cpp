@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "experts/resource_expert.h"
 #include "sim/host/host.h"
 #include "store/cquv_exception.h"
 #include "store/schema_ids.h"
@@ -69,7 +68,7 @@ HRESULT RecordConfigurationStep(IquvConfiguration*) {
   return kRefused;  // not read
 }
 
-BOOL RecordLegacyRemoval(ResourceExpert&, IquvConfiguration*) {
+BOOL RecordLegacyRemoval(IquvConfiguration*) {
   g_recording->Note("legacy", -1);
   return FALSE;  // not read
 }
@@ -106,14 +105,13 @@ class CascadeTest : public testing::StoreTest {
   }
 
   HRESULT Configuration(uint32_t from, uint32_t to) {
-    return UpgradeConfigurationCascade(expert_, configuration(), from, to, kRecordingActions);
+    return UpgradeConfigurationCascade(configuration(), from, to, kRecordingActions);
   }
   HRESULT Object(const GUID& id, uint32_t from, uint32_t to) {
     return UpgradeObjectCascade(host().Object(id), from, to, kRecordingActions);
   }
 
   Recording recording_;
-  ResourceExpert expert_;
 };
 
 // Configurations: only toVersion 7 runs steps, and only from 0, 3, 4, 5 or
@@ -220,7 +218,7 @@ TEST_F(CascadeTest, ConfigurationEndings) {
   EXPECT_EQ(Hex(Configuration(1, 7)), Hex(S_OK));
 
   Fresh();
-  EXPECT_EQ(Hex(UpgradeConfigurationCascade(expert_, nullptr, 0, 7, kRecordingActions)), Hex(E_INVALIDARG));
+  EXPECT_EQ(Hex(UpgradeConfigurationCascade(nullptr, 0, 7, kRecordingActions)), Hex(E_INVALIDARG));
   EXPECT_EQ(recording_.Sequence(), "");
   EXPECT_EQ(host().CallCount(), 0u);
 }
@@ -273,6 +271,36 @@ TEST_F(CascadeTest, ObjectEndings) {
   Fresh();
   EXPECT_EQ(Hex(UpgradeObjectCascade(nullptr, 0, 7, kRecordingActions)), Hex(E_POINTER));
   EXPECT_EQ(host().CallCount(), 0u);
+}
+
+// A class or configuration read that fails and yet writes its out-parameter:
+// the failed class read is the result, the failed configuration read makes
+// no commit, and what either wrote is dropped without a Release (which the
+// store would report as a Release of its own reference).
+TEST_F(CascadeTest, ReadsThatFailAfterWritingTheirOutParameter) {
+  struct Case {
+    const char* method;
+    HRESULT result;
+    const char* sequence;
+  };
+  const Case cases[] = {
+      {"GetClass", kRefused, ""},
+      {"GetConfiguration", S_OK, "to3 to4 to5 to6 to7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.method);
+    Fresh();
+    const GUID motion = host().Create(MotionClass_178A75BF);
+    {
+      testing::ObjectProxy proxy(host().Object(motion), "motion");
+      proxy.failWriting = c.method;
+      proxy.failWritingHr = kRefused;
+      EXPECT_EQ(Hex(UpgradeObjectCascade(&proxy, 0, 7, kRecordingActions)), Hex(c.result));
+      EXPECT_EQ(proxy.references(), 0u);
+    }
+    EXPECT_EQ(recording_.Sequence(), c.sequence);
+    ExpectClean(c.method);
+  }
 }
 
 // The name is made unique first, whatever the versions and the class, and

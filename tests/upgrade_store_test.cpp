@@ -1,7 +1,7 @@
-// The upgrade methods of the resource expert on the stand-in store: the
-// component upgrade, a configuration with one motion object of each class
-// brought from version 0 to 7 with every value checked, single objects of
-// each class, and fault sweeps over both methods.
+// The upgrade cascades with the real steps on the stand-in store: a
+// configuration with one motion object of each class brought from version 0
+// to 7 with every value checked, single objects of each class, and fault
+// sweeps over both cascades.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "experts/resource_expert.h"
 #include "sim/host/host.h"
 #include "sim/host/plugin_schema.h"
 #include "store/schema_ids.h"
@@ -23,6 +22,7 @@
 #include "upgrade/cascade.h"
 #include "upgrade/default_writers.h"
 #include "upgrade/step_lists.h"
+#include "upgrade/upgrade_actions.h"
 
 namespace vestoq {
 namespace {
@@ -32,20 +32,13 @@ using upgrade_test::Hex;
 
 constexpr HRESULT kRefused = static_cast<HRESULT>(0x80004004);
 
-// The resource expert as the host holds it: both interfaces, one reference.
-class Expert {
- public:
-  Expert() : expert_(new ResourceExpert) { expert_->AddRef(); }
-  ~Expert() { expert_->Release(); }
-  Expert(const Expert&) = delete;
-  Expert& operator=(const Expert&) = delete;
-
-  IquvResourceExpert* configurations() const { return expert_; }
-  IquvObjectHandler* objects() const { return expert_; }
-
- private:
-  ResourceExpert* expert_;
-};
+// The cascades as the resource expert's upgrade methods run them: with the real steps.
+HRESULT UpgradeConfiguration(IquvConfiguration* configuration, uint32_t from, uint32_t to) {
+  return UpgradeConfigurationCascade(configuration, from, to, DefaultUpgradeActions);
+}
+HRESULT UpgradeObject(IquvObject* object, uint32_t from, uint32_t to) {
+  return UpgradeObjectCascade(object, from, to, DefaultUpgradeActions);
+}
 
 // The board lists the motion object as its child and names it; the motion
 // object lists the board as its parent.
@@ -154,65 +147,6 @@ class UpgradeStoreTest : public testing::StoreTest {
   GUID object_{};
 };
 
-// ---------------------------------------------------------------- the component upgrade
-
-// A foreign component, differing from the plug-in's in any one byte, is
-// answered S_OK with no host call, a NULL configuration included. The
-// plug-in's own gives exactly what UpgradeConfiguration gives for the same
-// arguments, the second one passed on.
-TEST_F(UpgradeStoreTest, ComponentUpgrade) {
-  Expert expert;
-  for (size_t byte = 0; byte < sizeof(GUID); ++byte) {
-    GUID foreign = DataComponentId;
-    reinterpret_cast<unsigned char*>(&foreign)[byte] ^= 0x01;
-    EXPECT_EQ(Hex(expert.configurations()->UpgradeComponent(configuration(), 0, foreign, 0, 7)), Hex(S_OK))
-        << byte;
-    EXPECT_EQ(Hex(expert.configurations()->UpgradeComponent(nullptr, 0, foreign, 0, 7)), Hex(S_OK)) << byte;
-  }
-  EXPECT_EQ(host().CallCount(), 0u);
-
-  struct Case {
-    uint32_t second;
-    uint32_t from;
-    uint32_t to;
-    const char* fault;  // a host method failing from the start, or NULL
-    HRESULT result;
-  };
-  const Case cases[] = {
-      {0, 0, 7, nullptr, S_OK},
-      {5, 3, 7, nullptr, S_OK},
-      {0, 1, 7, nullptr, S_OK},
-      {9, 6, 7, "IquvConfiguration::Commit", kRefused},
-      {0, 0, 6, "IquvConfiguration::Commit", kRefused},
-      // The replacement's element value cannot be set: a CquvException.
-      {0, 5, 7, "IquvObject::SetF64", E_FAIL},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.from) + " to " + std::to_string(c.to));
-    std::string logs[2];
-    HRESULT results[2];
-    for (int viaComponent = 0; viaComponent < 2; ++viaComponent) {
-      Reset();
-      const GUID board = host().Create(BoardClass_DF026FA6);
-      LinkUnder(host(), board, host().Create(MotionClass_FE7FC4BB));
-      host().Create(MotionClass_3C6D2099);
-      if (c.fault) host().Inject(sim::Fault::On(c.fault).Always().Hr(kRefused));
-      results[viaComponent] = viaComponent ? expert.configurations()->UpgradeComponent(
-                                                 configuration(), c.second, DataComponentId, c.from, c.to)
-                                           : expert.configurations()->UpgradeConfiguration(
-                                                 configuration(), c.second, c.from, c.to);
-      logs[viaComponent] = host().LogText();
-    }
-    EXPECT_EQ(Hex(results[1]), Hex(results[0]));
-    EXPECT_EQ(Hex(results[0]), Hex(c.result));
-    EXPECT_EQ(logs[1], logs[0]);
-  }
-  EXPECT_EQ(Hex(expert.configurations()->UpgradeComponent(nullptr, 0, DataComponentId, 0, 7)),
-            Hex(E_INVALIDARG));
-  EXPECT_EQ(Hex(expert.configurations()->UpgradeConfiguration(nullptr, 0, 0, 7)), Hex(E_INVALIDARG));
-  EXPECT_EQ(Hex(expert.objects()->UpgradeObject(nullptr, 0, 7)), Hex(E_POINTER));
-}
-
 // ---------------------------------------------------------------- a whole configuration
 
 // One motion object of each class (the two-element one under a board whose
@@ -237,8 +171,7 @@ TEST_F(UpgradeStoreTest, ConfigurationFromZeroToSeven) {
   host().Set(legacy, AttrPluginMark, uint32_t{1});
   host().ClearLog();
 
-  Expert expert;
-  ASSERT_EQ(Hex(expert.configurations()->UpgradeConfiguration(configuration(), 0, 0, 7)), Hex(S_OK));
+  ASSERT_EQ(Hex(UpgradeConfiguration(configuration(), 0, 7)), Hex(S_OK));
 
   // The two-element object is replaced; the new one is where it was.
   EXPECT_TRUE(host().IsRemoved(two));
@@ -303,7 +236,6 @@ TEST_F(UpgradeStoreTest, ObjectOfEachClassFromZeroToSeven) {
       {&MotionClass_3C6D2099, false, false, false}, {&MotionClass_D2CBE151, false, false, false},
       {&MotionClass_6A50E97E, false, false, false}, {&MotionClass_E4FB42BC, false, false, false},
   };
-  Expert expert;
   for (const Case& c : cases) {
     Reset();
     const GUID id = host().Create(*c.motionClass);
@@ -313,7 +245,7 @@ TEST_F(UpgradeStoreTest, ObjectOfEachClassFromZeroToSeven) {
         host().Reference(id, *c.motionClass == MotionClass_178A75BF ? AttrSettingsRef13 : AttrSettingsRef1C);
     host().ClearLog();
 
-    ASSERT_EQ(Hex(expert.objects()->UpgradeObject(host().Object(id), 0, 7)), Hex(S_OK));
+    ASSERT_EQ(Hex(UpgradeObject(host().Object(id), 0, 7)), Hex(S_OK));
 
     EXPECT_EQ(host().U32(loneSync, AttrPluginMark), 1u);
     Expected expected(host());
@@ -359,14 +291,13 @@ TEST_F(UpgradeStoreTest, ObjectOfEachClassFromZeroToSeven) {
 // through the removed object either (the replacement stays uncommitted), and
 // reading its class before the step to 7 fails and is the result.
 TEST_F(UpgradeStoreTest, ObjectReplacedBeforeTheStepToSeven) {
-  Expert expert;
   for (bool refuseRemoved : {false, true}) {
     SCOPED_TRACE(refuseRemoved ? "calls on removed objects fail" : "calls on removed objects work");
     Reset();
     const GUID two = host().Create(MotionClass_FE7FC4BB);
     if (refuseRemoved) host().SetRemovedObjectCalls(sim::RemovedObjectCalls::Fail);
     host().ClearLog();
-    const HRESULT hr = expert.objects()->UpgradeObject(host().Object(two), 5, 7);
+    const HRESULT hr = UpgradeObject(host().Object(two), 5, 7);
     EXPECT_EQ(Hex(hr), Hex(refuseRemoved ? sim::kErrRemoved : S_OK));
     EXPECT_TRUE(host().IsRemoved(two));
     const std::vector<GUID> fours = host().Objects(MotionClass_178A75BF);
@@ -384,8 +315,7 @@ TEST_F(UpgradeStoreTest, ObjectWithoutWriters) {
   const GUID second = Named(BoardClass_0C531F88, u"Board");
   const GUID loneSync = host().Create(SyncSettingsClass);
   host().ClearLog();
-  Expert expert;
-  EXPECT_EQ(Hex(expert.objects()->UpgradeObject(host().Object(second), 1, 4)), Hex(S_OK));
+  EXPECT_EQ(Hex(UpgradeObject(host().Object(second), 1, 4)), Hex(S_OK));
   EXPECT_EQ(Narrow(host().String(second, AttrName)), "Board 1");
   EXPECT_EQ(Narrow(host().String(first, AttrName)), "Board");
   EXPECT_EQ(host().U32(loneSync, AttrPluginMark), 1u);
@@ -428,8 +358,7 @@ TEST_F(UpgradeStoreTest, ConfigurationSweep) {
         t.host().Set(t.host().Create(BoardClass_E181619B), AttrPluginMark, uint32_t{1});
       },
       [](testing::StoreTest& t) {
-        Expert expert;
-        const HRESULT hr = expert.configurations()->UpgradeConfiguration(t.configuration(), 0, 0, 7);
+        const HRESULT hr = UpgradeConfiguration(t.configuration(), 0, 7);
         static_cast<UpgradeStoreTest&>(t).result_ = hr;
       },
       [](testing::StoreTest& t, const testing::SweepRun& run) {
@@ -475,9 +404,8 @@ TEST_F(UpgradeStoreTest, ObjectSweeps) {
           static_cast<UpgradeStoreTest&>(t).object_ = id;
         },
         [&](testing::StoreTest& t) {
-          Expert expert;
           auto& self = static_cast<UpgradeStoreTest&>(t);
-          self.result_ = expert.objects()->UpgradeObject(t.host().Object(self.object_), c.from, 7);
+          self.result_ = UpgradeObject(t.host().Object(self.object_), c.from, 7);
         },
         [](testing::StoreTest& t, const testing::SweepRun& run) {
           CheckSweptRun(run, static_cast<UpgradeStoreTest&>(t).result_,
@@ -496,9 +424,8 @@ TEST_F(UpgradeStoreTest, ObjectSweeps) {
 TEST_F(UpgradeStoreTest, DISABLED_ThousandMotionObjectsFromZeroToSeven) {
   const size_t classes = sizeof MotionClassTable / sizeof MotionClassTable[0];
   for (size_t i = 0; i < 1000; ++i) host().Create(*MotionClassTable[i % classes]);
-  Expert expert;
   const auto start = std::chrono::steady_clock::now();
-  const HRESULT hr = expert.configurations()->UpgradeConfiguration(configuration(), 0, 0, 7);
+  const HRESULT hr = UpgradeConfiguration(configuration(), 0, 7);
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(Hex(hr), Hex(S_OK));
   std::cout << "1000 motion objects from 0 to 7: " << took.count() << " s, " << host().CallCount()

@@ -1,5 +1,6 @@
 #include "upgrade/cascade.h"
 
+#include "store/configuration_of.h"
 #include "store/interface_ptr.h"
 #include "store/interfaces.h"
 #include "store/object_links.h"
@@ -24,14 +25,14 @@ uint32_t FirstConfigurationStep(uint32_t fromVersion) {
   }
 }
 
-HRESULT RunConfigurationCascade(ResourceExpert& expert, IquvConfiguration* configuration,
-                                uint32_t fromVersion, uint32_t toVersion, const UpgradeActions& actions) {
+HRESULT RunConfigurationCascade(IquvConfiguration* configuration, uint32_t fromVersion, uint32_t toVersion,
+                                const UpgradeActions& actions) {
   if (toVersion == CurrentDataVersion) {
     for (uint32_t step = FirstConfigurationStep(fromVersion); step < UpgradeStepCount; ++step) {
       actions.configurationStep[step](configuration);
       if (UpgradeStepTargets[step] == 3) {
         configuration->Commit(0, nullptr);
-        actions.removeLegacyBoards(expert, configuration);
+        actions.removeLegacyBoards(configuration);
       }
     }
   }
@@ -50,10 +51,12 @@ HRESULT RunObjectCascade(IquvObject* object, uint32_t fromVersion, uint32_t toVe
     const uint32_t target = UpgradeStepTargets[step];
     if (!(version < target && version < toVersion)) continue;
 
-    IquvClass* rawClass = nullptr;
-    HRESULT hr = object->GetClass(&rawClass);
-    if (FAILED(hr)) return hr;
-    const ClassPtr objectClass = ClassPtr::Adopt(rawClass);
+    ClassPtr objectClass;
+    HRESULT hr = object->GetClass(objectClass.put());
+    if (FAILED(hr)) {
+      objectClass.Abandon();
+      return hr;
+    }
     if (!objectClass) return E_FAIL;  // a success that gave no class to read
     GUID classId{};
     hr = objectClass->GetID(&classId);
@@ -62,13 +65,10 @@ HRESULT RunObjectCascade(IquvObject* object, uint32_t fromVersion, uint32_t toVe
     actions.objectStep[step](object, classId);
     version = target;
 
-    IquvConfiguration* rawConfiguration = nullptr;
-    if (SUCCEEDED(object->GetConfiguration(&rawConfiguration))) {
-      const ConfigurationPtr configuration = ConfigurationPtr::Adopt(rawConfiguration);
-      if (configuration) {
-        hr = configuration->Commit(0, nullptr);
-        if (FAILED(hr)) return hr;
-      }
+    const ConfigurationPtr configuration = ConfigurationOf(object);
+    if (configuration) {
+      hr = configuration->Commit(0, nullptr);
+      if (FAILED(hr)) return hr;
     }
   }
   return S_OK;
@@ -76,11 +76,11 @@ HRESULT RunObjectCascade(IquvObject* object, uint32_t fromVersion, uint32_t toVe
 
 }  // namespace
 
-HRESULT UpgradeConfigurationCascade(ResourceExpert& expert, IquvConfiguration* configuration,
-                                    uint32_t fromVersion, uint32_t toVersion, const UpgradeActions& actions) {
+HRESULT UpgradeConfigurationCascade(IquvConfiguration* configuration, uint32_t fromVersion,
+                                    uint32_t toVersion, const UpgradeActions& actions) {
   if (configuration == nullptr) return E_INVALIDARG;
   try {
-    return RunConfigurationCascade(expert, configuration, fromVersion, toVersion, actions);
+    return RunConfigurationCascade(configuration, fromVersion, toVersion, actions);
   } catch (...) {
     return E_FAIL;
   }

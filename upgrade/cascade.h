@@ -18,8 +18,6 @@ struct IquvConfiguration;
 
 namespace vestoq {
 
-class ResourceExpert;
-
 // The plug-in's own data component: the only one UpgradeComponent acts for.
 inline constexpr GUID DataComponentId = {
     0xA1491D3D, 0xD772, 0x4226, {0x9A, 0x6D, 0xB5, 0x46, 0x1D, 0x4A, 0x8D, 0xA3}};
@@ -33,13 +31,14 @@ constexpr uint32_t UpgradeStepCount = 5;
 struct UpgradeActions {
   // The configuration-wide steps to 3, 4, 5, 6 and 7; their results are not read.
   HRESULT (*configurationStep[UpgradeStepCount])(IquvConfiguration* configuration);
-  // Run after the step to 3 and its commit; the result is not read.
-  BOOL (*removeLegacyBoards)(ResourceExpert& expert, IquvConfiguration* configuration);
+  // The legacy board removal (discovery/board_objects.h), run after the step to
+  // 3 and its commit; the result is not read.
+  BOOL (*removeLegacyBoards)(IquvConfiguration* configuration);
   // The per-object steps to 3, 4, 5, 6 and 7, given the object's class.
   void (*objectStep[UpgradeStepCount])(IquvObject* object, const GUID& classId);
 };
 
-// ResourceExpert::UpgradeConfiguration:
+// A whole configuration (the resource expert's UpgradeConfiguration):
 // - NULL configuration: E_INVALIDARG, no host call.
 // - toVersion 7: from 0 the step to 3, a commit and the legacy board removal;
 //   from 0 or 3 the step to 4; from 0, 3 or 4 the step to 5; from 0, 3, 4 or 5
@@ -48,10 +47,10 @@ struct UpgradeActions {
 // - Always a final commit: S_OK, or its HRESULT when it fails.
 // - An exception ends the cascade where it arose, without the final commit:
 //   E_FAIL.
-HRESULT UpgradeConfigurationCascade(ResourceExpert& expert, IquvConfiguration* configuration,
-                                    uint32_t fromVersion, uint32_t toVersion, const UpgradeActions& actions);
+HRESULT UpgradeConfigurationCascade(IquvConfiguration* configuration, uint32_t fromVersion,
+                                    uint32_t toVersion, const UpgradeActions& actions);
 
-// ResourceExpert::UpgradeObject:
+// One object (the resource expert's UpgradeObject):
 // - NULL object: E_POINTER, no host call.
 // - The object's name is made unique in its class whatever the versions.
 // - Each step t runs while the version reached is below t and below

@@ -10,23 +10,30 @@ HRESULT ForEachObjectOfClass(IquvConfiguration* configuration, const GUID& class
                              uint32_t second, ObjectAction action) {
   if (configuration == nullptr) return E_POINTER;
 
-  IquvQuery* rawQuery = nullptr;
-  HRESULT hr = configuration->CreateObjectQuery(classId, first, second, &rawQuery);
-  if (FAILED(hr)) return hr;
-  const QueryPtr query = QueryPtr::Adopt(rawQuery);
+  QueryPtr query;
+  HRESULT hr = configuration->CreateObjectQuery(classId, first, second, query.put());
+  if (FAILED(hr)) {
+    query.Abandon();
+    return hr;
+  }
 
-  IquvEnumID* rawIds = nullptr;
-  hr = configuration->EnumObjects(query.get(), &rawIds);
-  if (FAILED(hr)) return hr;
-  const EnumIDPtr ids = EnumIDPtr::Adopt(rawIds);
+  EnumIDPtr ids;
+  hr = configuration->EnumObjects(query.get(), ids.put());
+  if (FAILED(hr)) {
+    ids.Abandon();
+    return hr;
+  }
   // A success without an enumerator has nothing to enumerate: a complete walk.
   if (!ids) return S_FALSE;
 
   HRESULT result = S_OK;
   hr = ForEachEnumeratedId(ids, [&](const GUID& id) {
-    IquvObject* rawObject = nullptr;
-    if (FAILED(configuration->GetObject(id, &rawObject)) || rawObject == nullptr) return true;
-    const ObjectPtr object = ObjectPtr::Adopt(rawObject);
+    ObjectPtr object;
+    if (FAILED(configuration->GetObject(id, object.put()))) {
+      object.Abandon();
+      return true;
+    }
+    if (!object) return true;
     result = action(object.get());
     return !FAILED(result);
   });

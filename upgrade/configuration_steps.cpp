@@ -1,5 +1,6 @@
 #include "upgrade/configuration_steps.h"
 
+#include "store/configuration_of.h"
 #include "store/interface_ptr.h"
 #include "store/interfaces.h"
 #include "store/schema_ids.h"
@@ -73,9 +74,7 @@ HRESULT MarkSynchronizationSettingsIn(IquvConfiguration* configuration) {
 }
 
 void MarkSynchronizationSettings(IquvObject* object) {
-  IquvConfiguration* raw = nullptr;
-  if (FAILED(object->GetConfiguration(&raw))) return;
-  const ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  const ConfigurationPtr configuration = ConfigurationOf(object);
   if (configuration) MarkSynchronizationSettingsIn(configuration.get());
 }
 

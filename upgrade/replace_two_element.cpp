@@ -170,9 +170,10 @@ void HandOverParents(const ObjectPtr& old, const GUID& oldId, const ObjectPtr& c
 }
 
 void SetBoardChildSetting(IquvObject* board) {
-  IquvObject* rawChild = nullptr;
-  ThrowIfFailed(board->GetReference(AttrBoardChild, &rawChild), host_method::ObjectGetReference, board);
-  const ObjectPtr child = ObjectPtr::Adopt(rawChild);
+  ObjectPtr child;
+  const HRESULT hr = board->GetReference(AttrBoardChild, child.put());
+  if (FAILED(hr)) child.Abandon();
+  ThrowIfFailed(hr, host_method::ObjectGetReference, board);
   if (!child) return;
   ThrowIfFailed(child->SetI32(AttrBoardChildSetting, kBoardChildSettingValue), host_method::ObjectSetI32,
                 child.get());
@@ -204,10 +205,12 @@ HRESULT MoveElementsIntoSettings(ObjectPtr oldSettings, ObjectPtr newSettings,
 HRESULT ReplaceTwoElementObject(IquvObject* old, IquvConfiguration* configuration) {
   if (!old || !configuration) return E_POINTER;
 
-  IquvObject* rawCreated = nullptr;
-  const HRESULT hr = configuration->CreateObject(MotionClass_178A75BF, 1, &rawCreated);
-  if (FAILED(hr)) return hr;
-  const ObjectPtr created = ObjectPtr::Adopt(rawCreated);
+  ObjectPtr created;
+  const HRESULT hr = configuration->CreateObject(MotionClass_178A75BF, 1, created.put());
+  if (FAILED(hr)) {
+    created.Abandon();
+    return hr;
+  }
   // A success that hands out no object leaves nothing to build on.
   if (!created) return E_FAIL;
 

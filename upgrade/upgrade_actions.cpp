@@ -2,7 +2,8 @@
 // replacement of two-element motion objects.
 #include "upgrade/upgrade_actions.h"
 
-#include "experts/resource_expert.h"
+#include "discovery/board_objects.h"
+#include "store/configuration_of.h"
 #include "store/interface_ptr.h"
 #include "store/interfaces.h"
 #include "store/schema_ids.h"
@@ -14,22 +15,12 @@ namespace upgrade {
 
 void ObjectStepToVersion6(IquvObject* object, const GUID& classId) {
   if (!(classId == MotionClass_FE7FC4BB)) return;
-  IquvConfiguration* raw = nullptr;
-  if (FAILED(object->GetConfiguration(&raw))) return;
-  const ConfigurationPtr configuration = ConfigurationPtr::Adopt(raw);
+  const ConfigurationPtr configuration = ConfigurationOf(object);
   // Without a configuration no replacement is made.
   if (configuration) ReplaceTwoElementObject(object, configuration.get());
 }
 
 }  // namespace upgrade
-
-namespace {
-
-BOOL RemoveLegacyBoards(ResourceExpert& expert, IquvConfiguration* configuration) {
-  return expert.RemoveLegacyBoards(configuration);
-}
-
-}  // namespace
 
 const UpgradeActions DefaultUpgradeActions = {
     {&UpgradeConfigurationToVersion3, &UpgradeConfigurationToVersion4, &UpgradeConfigurationToVersion5,

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "experts/resource_expert.h"
+#include "discovery/board_scanner.h"
 #include "platform/system.h"
 
 namespace {

@@ -121,8 +121,7 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
     if (IsSyncSettingsName(name.get())) oldSettings = last;
   }
 
-  // Both new objects exist before the old one is let go, so that a failure
-  // here never leaves the motion object pointing at a removed object.
+  // Both new objects exist before the old one is let go.
   const ObjectPtr settings = CreateObject(configuration.get(), SyncSettingsClass);
   if (!settings) return;
   const ObjectPtr element = CreateObject(configuration.get(), SyncElementClass);
@@ -132,8 +131,11 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   }
 
   // From here a failure takes both new objects out again before it goes on,
-  // so a failed upgrade leaves neither in the configuration. What was done to
-  // the old object stays done.
+  // so a failed upgrade leaves neither in the configuration, and first takes
+  // back what the motion object was given of them, so that it names neither.
+  // What was done to the old object stays done.
+  bool referenced = false;
+  bool linking = false;
   try {
     if (oldSettings) {
       // Drops the last entry; the old object's AttrParents is left as it is.
@@ -146,6 +148,7 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
     oldSettings.Reset();
 
     motion.SetReference(reference, settings.get());
+    referenced = true;
     IquvObject* elements[1] = {element.get()};
     settings.SetReferenceArray(AttrElements, 1, elements);
     settings.SetU32(AttrSyncSettingsValue11, 10);
@@ -154,12 +157,16 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
                   settings.get());
     settings.SetI32(AttrPluginMark, 1);
 
+    linking = true;
     LinkParentChild(motion, settings, FALSE, TRUE);
 
     settings.Commit();
     element.Commit();
     motion.Commit();
   } catch (...) {
+    // Their answers are not read: the failure that brought us here is the one reported.
+    if (linking) motion->RemoveFromReferenceArray(AttrChildren, settings.get());
+    if (referenced) motion->SetReference(reference, nullptr);
     RemoveMadeObject(configuration.get(), element);
     RemoveMadeObject(configuration.get(), settings);
     throw;

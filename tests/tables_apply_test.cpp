@@ -399,6 +399,13 @@ TEST_F(TablesApply, SynchronizationSettingsFailuresRaise) {
     for (const GUID& id : host().Objects())
       EXPECT_NE(std::find(before.begin(), before.end(), id), before.end())
           << host().Label(id) << " made by the failed preamble is still there";
+    // Nor does the motion object name one of them, in its reference or its children.
+    const auto madeHere = [&](const GUID& id) {
+      return !(id == GUID{}) && std::find(before.begin(), before.end(), id) == before.end();
+    };
+    EXPECT_FALSE(madeHere(At(motion, AttrSettingsRef13))) << "the reference names a removed new object";
+    for (const GUID& child : host().References(motion, AttrChildren))
+      EXPECT_FALSE(madeHere(child)) << "the children name the removed " << host().Label(child);
     EXPECT_EQ(host().CountCalls("IquvConfiguration::RemoveObject"),
               (c.stage == 2 ? 1u : 0u) + (c.made ? 2u : 0u));
     ExpectClean();

@@ -8,4 +8,4 @@ vestoq_add_test(NAME store_test
     ${CMAKE_CURRENT_SOURCE_DIR}/store_unique_name_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_schema_test.cpp
     ${CMAKE_CURRENT_SOURCE_DIR}/store_memory_test.cpp
-  LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)
+  LIBS vestoq_store sim_host_plugin_schema sim_host sim_system)

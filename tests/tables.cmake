@@ -6,4 +6,4 @@ vestoq_add_test(NAME tables_rows_test
 # The tables applied to objects of the stand-in store, the preamble included.
 vestoq_add_test(NAME tables_apply_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tables_apply_test.cpp
-  LIBS vestoq_core sim_host_plugin_schema sim_host sim_system)
+  LIBS vestoq_tables sim_host_plugin_schema sim_host sim_system)

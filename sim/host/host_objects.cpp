@@ -123,22 +123,6 @@ HRESULT STDMETHODCALLTYPE ClassImpl::GetID(GUID* id) {
   return c.Finish(S_OK, GuidText(def->id));
 }
 
-Value ObjectImpl::Read(uint32_t attr) const {
-  auto p = pending.find(attr);
-  return p != pending.end() ? p->second : ReadCommitted(attr);
-}
-
-Value ObjectImpl::ReadCommitted(uint32_t attr) const {
-  auto c = committed.find(attr);
-  return c != committed.end() ? c->second : cls->Default(attr);
-}
-
-void ObjectImpl::CommitValues() {
-  for (auto& [attr, v] : pending) committed[attr] = std::move(v);
-  pending.clear();
-  if (!removed) existenceCommitted = true;
-}
-
 HRESULT ObjectImpl::Check(uint32_t attr, std::initializer_list<AttrType> types) const {
   if (!cls->Has(attr)) return kErrNoAttribute;
   AttrType t = AttrTypeOf(attr);

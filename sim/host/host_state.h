@@ -285,9 +285,21 @@ class ObjectImpl final : public StoreObject<IquvObject> {
   bool removed = false;
   bool removalCommitted = false;
 
-  Value Read(uint32_t attr) const;
-  Value ReadCommitted(uint32_t attr) const;
-  void CommitValues();
+  // Here rather than in host_objects.cpp: every query's match reads through
+  // them, and each commit, so they stay inline in the files that use them.
+  Value Read(uint32_t attr) const {
+    auto p = pending.find(attr);
+    return p != pending.end() ? p->second : ReadCommitted(attr);
+  }
+  Value ReadCommitted(uint32_t attr) const {
+    auto c = committed.find(attr);
+    return c != committed.end() ? c->second : cls->Default(attr);
+  }
+  void CommitValues() {
+    for (auto& [attr, v] : pending) committed[attr] = std::move(v);
+    pending.clear();
+    if (!removed) existenceCommitted = true;
+  }
   // S_OK when the class has `attr` and its type is one of `types`.
   HRESULT Check(uint32_t attr, std::initializer_list<AttrType> types) const;
   HRESULT Write(uint32_t attr, std::initializer_list<AttrType> types, Value v);

@@ -8,7 +8,8 @@
 // call to call; nothing else is kept. The configuration is handed in to each
 // call, borrowed for that call.
 //
-// Every operation answers 1 or 0 as its steps say; none raises CquvException.
+// Every operation that mirrors or removes answers 1 or 0 as its steps say;
+// none raises CquvException.
 #pragma once
 
 #include <cstdint>
@@ -46,12 +47,6 @@ class BoardScanner {
   // The same without the version probe: the version of the last Discover holds.
   BOOL Rescan(IquvConfiguration* configuration);
 
-  // Clears the present flags, mirrors every used slot, removes the board
-  // objects that no slot confirmed. 1, or 0 when a slot or a store call failed.
-  // An exception other than CquvException that reaches it reverts the
-  // configuration and gives 0.
-  BOOL SyncAllBoards(IquvConfiguration* configuration);
-
   // The first of slots 1 to 32 whose board device has this device-instance
   // number (read from the board device table in the form of the driver
   // probed last); 0 when none has.
@@ -71,6 +66,11 @@ class BoardScanner {
   const DriverBinding& driver() const { return driver_; }
 
  private:
+  // Clears the present flags, mirrors every used slot, removes the board
+  // objects that no slot confirmed. 1, or 0 when a slot or a store call failed.
+  // An exception other than CquvException that reaches it reverts the
+  // configuration and gives 0.
+  BOOL SyncAllBoards(IquvConfiguration* configuration);
   BOOL ClearBoardPresentFlags(IquvConfiguration* configuration);
   BOOL SyncBoard(uint32_t slot, IquvConfiguration* configuration);
   BOOL RefreshExistingBoard(uint32_t slot, uint32_t boardType, IquvConfiguration* configuration);

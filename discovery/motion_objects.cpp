@@ -41,8 +41,9 @@ ObjectPtr MarkAndLinkUnder(const ObjectPtr& parent, uint32_t reference) {
   return child;
 }
 
-}  // namespace
-
+// Creates a motion object of the motion class of the board type code; 1 when
+// the store made one (the caller owns its reference), 0 for a code without a
+// motion class (no store call) or a call that failed or gave no object.
 BOOL CreateMotionObject(uint32_t boardType, IquvObject** motionObject, IquvConfiguration* configuration) {
   GUID motionClass{};
   if (!GetClassIdForBoardType(boardType, &motionClass)) return FALSE;
@@ -53,6 +54,20 @@ BOOL CreateMotionObject(uint32_t boardType, IquvObject** motionObject, IquvConfi
   *motionObject = created;
   return TRUE;
 }
+
+// Links the motion object under the board and, with `linkTree`, its link
+// tree. 1, or 0 when a link failed or the tree was not linked whole.
+BOOL AttachMotionObject(ObjectPtr board, ObjectPtr motionObject, BOOL linkTree) {
+  try {
+    LinkParentChild(board, motionObject, FALSE, TRUE);
+    if (linkTree && !LinkObjectTree(motionObject)) return FALSE;
+    return TRUE;
+  } catch (const CquvException&) {
+    return FALSE;
+  }
+}
+
+}  // namespace
 
 BOOL CreateMotionObjectForBoard(IquvConfiguration* configuration, IquvObject* board, uint32_t boardType) {
   ObjectPtr motionObject;
@@ -76,16 +91,6 @@ BOOL CreateMotionObjectForBoard(IquvConfiguration* configuration, IquvObject* bo
     return TRUE;
   } catch (const CquvException&) {
     configuration->Revert();
-    return FALSE;
-  }
-}
-
-BOOL AttachMotionObject(ObjectPtr board, ObjectPtr motionObject, BOOL linkTree) {
-  try {
-    LinkParentChild(board, motionObject, FALSE, TRUE);
-    if (linkTree && !LinkObjectTree(motionObject)) return FALSE;
-    return TRUE;
-  } catch (const CquvException&) {
     return FALSE;
   }
 }

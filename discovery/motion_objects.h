@@ -18,15 +18,6 @@ namespace vestoq {
 // could be made or a store call failed, after reverting the configuration.
 BOOL CreateMotionObjectForBoard(IquvConfiguration* configuration, IquvObject* board, uint32_t boardType);
 
-// Creates a motion object of the motion class of the board type code; 1 when
-// the store made one (the caller owns its reference), 0 for a code without a
-// motion class (no store call) or a call that failed or gave no object.
-BOOL CreateMotionObject(uint32_t boardType, IquvObject** motionObject, IquvConfiguration* configuration);
-
-// Links the motion object under the board and, with `linkTree`, its link
-// tree. 1, or 0 when a link failed or the tree was not linked whole.
-BOOL AttachMotionObject(ObjectPtr board, ObjectPtr motionObject, BOOL linkTree);
-
 // Links the settings objects of the motion object's class, and their elements
 // where the class's row asks for them. 1 when the whole row was linked, 0 when
 // the class has no row, a settings reference is unset, or a link failed. A

@@ -1,10 +1,8 @@
 # The board device table and the driver version probe, over the simulated system.
-if(TARGET sim_system)
-  vestoq_add_test(NAME discovery_device_table_test
-    SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/discovery_device_table_test.cpp
-            ${CMAKE_CURRENT_SOURCE_DIR}/discovery_device_table_version_test.cpp
-    LIBS vestoq_discovery sim_system)
-endif()
+vestoq_add_test(NAME discovery_device_table_test
+  SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/discovery_device_table_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/discovery_device_table_version_test.cpp
+  LIBS vestoq_discovery sim_system)
 
 # The version probe over real Windows, under Wine, with the Rudvak32.dll stand-ins.
 if(WIN32 AND TARGET vestoq_platform_win32 AND TARGET rudvak32_v4 AND TARGET rudvak32_v5)

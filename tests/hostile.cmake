@@ -9,8 +9,7 @@ vestoq_add_test(NAME hostile_sweep_test
 
 # The host tool's scenario reader on hostile text (native: the reader's JSON
 # library is the build machine's).
-if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${CMAKE_SOURCE_DIR}/tools/scenario.cpp
-   AND EXISTS /usr/include/nlohmann/json.hpp)
+if(NOT CMAKE_CROSSCOMPILING AND TARGET vestoq_host_common)
   vestoq_add_test(NAME hostile_scenario_test
     SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/hostile_scenario_test.cpp ${CMAKE_SOURCE_DIR}/tools/scenario.cpp
     LIBS sim_host_plugin_schema sim_host sim_system)

@@ -1,8 +1,6 @@
-# The host tool, run as a program on the examples and on input it must refuse.
-# tools/ joins the build after tests/: its targets are named here before they
-# exist, which CMake resolves when it generates.
-if(NOT CMAKE_CROSSCOMPILING AND EXISTS ${CMAKE_SOURCE_DIR}/tools/CMakeLists.txt
-   AND EXISTS /usr/include/nlohmann/json.hpp)
+# The host tool, run as a program on the examples and on input it must refuse
+# (native build; tools/ builds the tool unless its JSON library is missing).
+if(NOT CMAKE_CROSSCOMPILING AND TARGET vestoq_host_common)
   vestoq_add_test(NAME tools_host_test SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/tools_host_test.cpp
                   LIBS vestoq_host_common)
   target_compile_definitions(tools_host_test PRIVATE VESTOQ_HOST_TOOL="$<TARGET_FILE:vestoq-host>"

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "discovery/board_types.h"
 #include "store/schema_ids.h"
 
 namespace host_tool {
@@ -51,13 +52,6 @@ static_assert(Disjoint(vestoq::SettingsAttributeNames, vestoq::SyncSettingsAttri
 template <size_t N>
 void AddNames(std::map<uint32_t, const char*>& names, const vestoq::AttributeName (&list)[N]) {
   for (const vestoq::AttributeName& a : list) names.emplace(a.id, a.name);
-}
-
-bool IsMotionClass(const GUID& cls) {
-  for (const GUID* m : vestoq::MotionClassTable) {
-    if (*m == cls) return true;
-  }
-  return false;
 }
 
 // Text that is not UTF-8 (a name from the command line, say) is shown with
@@ -124,7 +118,7 @@ const char* AttributeNames::Of(const GUID& cls, uint32_t attr) {
   if (known == byClass_.end()) {
     std::map<uint32_t, const char*> names;
     AddNames(names, vestoq::TreeAttributeNames);
-    if (IsMotionClass(cls)) AddNames(names, vestoq::MotionAttributeNames);
+    if (vestoq::IsMotionClassId(cls)) AddNames(names, vestoq::MotionAttributeNames);
     const bool board = schema_.DerivesFrom(cls, vestoq::BoardBaseClass);
     if (board) AddNames(names, vestoq::BoardAttributeNames);
     if (cls == vestoq::SyncSettingsClass) AddNames(names, vestoq::SyncSettingsAttributeNames);

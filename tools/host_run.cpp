@@ -9,13 +9,10 @@
 #include "store/schema_ids.h"
 #include "tools/host_print.h"
 #include "tools/host_session.h"
+#include "upgrade/cascade.h"
 
 namespace host_tool {
 namespace {
-
-// The plug-in's data component, the one a component upgrade acts for.
-constexpr GUID kDataComponentId = {
-    0xA1491D3D, 0xD772, 0x4226, {0x9A, 0x6D, 0xB5, 0x46, 0x1D, 0x4A, 0x8D, 0xA3}};
 
 bool ParseNumber(const std::string& text, uint32_t* out) {
   if (text.empty()) return false;
@@ -161,7 +158,7 @@ Answer RunComponentUpgrade(Context& x, const Command& c) {
   ParseGuid(c.args[0], &component);
   const HRESULT hr =
       x.resource->UpgradeComponent(x.config, 0, component, Number(c.args[1]), Number(c.args[2]));
-  if (hr >= 0 && component == kDataComponentId) x.session.SetDataVersion(Number(c.args[2]));
+  if (hr >= 0 && component == vestoq::DataComponentId) x.session.SetDataVersion(Number(c.args[2]));
   return ByHresult(hr);
 }
 

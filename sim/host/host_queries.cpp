@@ -40,8 +40,10 @@ class QueryImpl final : public StoreObject<IquvQuery> {
   }
   SIM_RESERVED("IquvQuery", 5)
 
-  // Every term's attribute equals its value, pending values included.
-  bool Matches(const ObjectImpl& o) const {
+  // Every term's attribute equals its value, pending values included. Kept
+  // inline in the enumeration's loop over every object: as a call of its own
+  // it costs the store a tenth more in a Discover.
+  [[gnu::always_inline]] bool Matches(const ObjectImpl& o) const {
     if (!o.cls->IsA(cls, derived)) return false;
     for (const Term& t : terms) {
       if (!o.cls->Has(t.attr)) return false;

@@ -100,7 +100,7 @@ Answer NotRun(const std::string& why) {
 // starts; an OBJECT is looked for when its command runs.
 enum class ArgKind { Number, Guid, Object, Text };
 
-struct ArgSpec {
+struct CommandArgument {
   const char* name;  // "FROM"; NULL past the last argument
   ArgKind kind;
 };
@@ -108,9 +108,9 @@ struct ArgSpec {
 // One command of the tool: its name, its arguments and how each is read, and
 // its run. Commands that take an OBJECT run only when it is found, and those
 // that need the object handler only when the resource expert answers one.
-struct CommandSpec {
+struct CommandEntry {
   const char* name;
-  ArgSpec args[3];
+  CommandArgument args[3];
   bool needsHandler;
   Answer (*run)(Context& x, const Command& c);
 
@@ -191,11 +191,11 @@ Answer RunRename(Context& x, const Command& c) {
   return a;
 }
 
-constexpr ArgSpec kObject = {"OBJECT", ArgKind::Object};
-constexpr ArgSpec kFrom = {"FROM", ArgKind::Number};
-constexpr ArgSpec kTo = {"TO", ArgKind::Number};
+constexpr CommandArgument kObject = {"OBJECT", ArgKind::Object};
+constexpr CommandArgument kFrom = {"FROM", ArgKind::Number};
+constexpr CommandArgument kTo = {"TO", ArgKind::Number};
 
-const CommandSpec kCommands[] = {
+const CommandEntry kCommands[] = {
     {"components", {}, false, RunComponents},
     {"discover",
      {},
@@ -240,8 +240,8 @@ const CommandSpec kCommands[] = {
      }},
 };
 
-const CommandSpec* FindCommand(const std::string& name) {
-  for (const CommandSpec& c : kCommands) {
+const CommandEntry* FindCommand(const std::string& name) {
+  for (const CommandEntry& c : kCommands) {
     if (name == c.name) return &c;
   }
   return nullptr;
@@ -263,7 +263,7 @@ std::string UsageText() {
       "Runs the plug-in as the host would on the machine and configuration of SCENARIO (JSON),\n"
       "applies the commands in order and prints the configuration after them.\n"
       "commands:\n";
-  for (const CommandSpec& c : kCommands)
+  for (const CommandEntry& c : kCommands)
     text += std::string("  ") + c.name + (c.Arity() != 0 ? " " : "") + c.ArgsText() + "\n";
   text +=
       "options:\n"
@@ -305,23 +305,23 @@ Options ParseArguments(const std::vector<std::string>& args) {
       ++i;
       continue;
     }
-    const CommandSpec* spec = FindCommand(a);
-    if (spec == nullptr) throw UsageError("unknown command \"" + a + "\"\n" + UsageText());
-    const size_t arity = spec->Arity();
+    const CommandEntry* entry = FindCommand(a);
+    if (entry == nullptr) throw UsageError("unknown command \"" + a + "\"\n" + UsageText());
+    const size_t arity = entry->Arity();
     if (i + arity >= args.size())
-      throw UsageError(std::string("command ") + spec->name + ": expected " + spec->ArgsText());
+      throw UsageError(std::string("command ") + entry->name + ": expected " + entry->ArgsText());
     Command c;
-    c.name = spec->name;
+    c.name = entry->name;
     for (size_t k = 0; k < arity; ++k) {
       const std::string& arg = args[i + 1 + k];
       uint32_t number;
       GUID guid;
-      if (spec->args[k].kind == ArgKind::Number && !ParseNumber(arg, &number))
+      if (entry->args[k].kind == ArgKind::Number && !ParseNumber(arg, &number))
         throw UsageError("command " + c.name + ": \"" + arg + "\" is not a number; expected " +
-                         spec->ArgsText());
-      if (spec->args[k].kind == ArgKind::Guid && !ParseGuid(arg, &guid))
+                         entry->ArgsText());
+      if (entry->args[k].kind == ArgKind::Guid && !ParseGuid(arg, &guid))
         throw UsageError("command " + c.name + ": \"" + arg + "\" is not a GUID {...}; expected " +
-                         spec->ArgsText());
+                         entry->ArgsText());
       c.args.push_back(arg);
       o.passOn.push_back(arg);
     }
@@ -354,7 +354,7 @@ std::map<std::string, GUID> BuildConfiguration(sim::Host& host, const Scenario& 
                                                std::vector<GUID>* created) {
   std::map<std::string, GUID> refs;
   std::vector<GUID> ids;
-  for (const ObjectSpec& entry : scenario.configuration.objects) {
+  for (const ObjectEntry& entry : scenario.configuration.objects) {
     GUID id;
     try {
       id = host.Create(entry.classId, entry.withSubObjects, true);
@@ -369,7 +369,7 @@ std::map<std::string, GUID> BuildConfiguration(sim::Host& host, const Scenario& 
     }
   }
   for (size_t i = 0; i < ids.size(); ++i) {
-    const ObjectSpec& entry = scenario.configuration.objects[i];
+    const ObjectEntry& entry = scenario.configuration.objects[i];
     for (const AttributeSetting& a : entry.attributes) {
       sim::Value v = a.value;
       const sim::AttrType t = sim::AttrTypeOf(a.attribute);
@@ -458,18 +458,18 @@ int Run(const Plugin& plugin, const Scenario& scenario, const Options& options) 
 
   for (const Command& c : options.commands) {
     if (options.stopOnError && failed != 0) break;
-    const CommandSpec& spec = *FindCommand(c.name);
+    const CommandEntry& entry = *FindCommand(c.name);
     Context x{plugin, session, config, resource, objectExpert, hasHandler ? handler : nullptr, GUID{}};
     const size_t from = host.Log().size();
     Answer a;
     std::string why;
-    for (size_t i = 0; i < spec.Arity() && a.notRun.empty(); ++i) {
-      if (spec.args[i].kind == ArgKind::Object && !session.Resolve(c.args[i], &x.object, &why))
+    for (size_t i = 0; i < entry.Arity() && a.notRun.empty(); ++i) {
+      if (entry.args[i].kind == ArgKind::Object && !session.Resolve(c.args[i], &x.object, &why))
         a = NotRun(why);
     }
-    if (a.notRun.empty() && spec.needsHandler && x.handler == nullptr)
+    if (a.notRun.empty() && entry.needsHandler && x.handler == nullptr)
       a = NotRun("the resource expert answers no object handler: " + HresultText(hrHandler));
-    if (a.notRun.empty()) a = spec.run(x, c);
+    if (a.notRun.empty()) a = entry.run(x, c);
     report(c.Text(), a, from);
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -377,7 +377,7 @@ Configuration ReadConfiguration(const Reader& r, const Json& j, const std::strin
     const std::string op = Reader::At(p, i);
     const Json& o = r.Object(list[i], op);
     r.OnlyKeys(o, op, {"ref", "class", "subObjects", "attributes", "children"});
-    ObjectSpec entry;
+    ObjectEntry entry;
     entry.place = op;
     if (o.contains("ref")) {
       entry.ref = r.String(o["ref"], Reader::Join(op, "ref"));
@@ -412,7 +412,7 @@ Configuration ReadConfiguration(const Reader& r, const Json& j, const std::strin
     c.objects.push_back(std::move(entry));
   }
   // Every name used must be an object of the scenario.
-  for (const ObjectSpec& entry : c.objects) {
+  for (const ObjectEntry& entry : c.objects) {
     for (const AttributeSetting& a : entry.attributes) {
       for (size_t k = 0; k < a.targets.size(); ++k) {
         if (a.targets[k].empty() && sim::AttrTypeOf(a.attribute) == sim::AttrType::Reference) continue;

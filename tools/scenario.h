@@ -85,7 +85,7 @@ struct AttributeSetting {
   std::string place;
 };
 
-struct ObjectSpec {
+struct ObjectEntry {
   std::string ref;  // the scenario's name for it, "" when none is given
   GUID classId{};
   bool withSubObjects = true;
@@ -96,7 +96,7 @@ struct ObjectSpec {
 
 struct Configuration {
   uint32_t dataVersion = 7;
-  std::vector<ObjectSpec> objects;
+  std::vector<ObjectEntry> objects;
 };
 
 struct Scenario {

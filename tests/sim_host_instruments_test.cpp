@@ -208,6 +208,149 @@ TEST_F(InstrumentTest, EmptyAnswersSucceedAndHandBackNothing) {
   EXPECT_EQ(host().Objects(kBase).size(), 0u);  // nothing was created
 }
 
+// In the writing mode a failing call writes every out-parameter first, and
+// whatever it wrote is known again: a caller that frees, releases, calls or
+// hands back any of it is reported, naming the call that wrote it.
+TEST_F(InstrumentTest, WritingFailuresLeaveDecoysThatAreReportedWhenUsed) {
+  expectClean_ = false;  // every case leaves its misuse behind on purpose
+  const GUID owner = host().Create(kDerived);
+  host().SetLabel(owner, "owner");
+  host().Set(owner, kName, std::u16string(u"x"));
+  host().Set(owner, kList, std::vector<GUID>{host().Create(kBase)});
+  Ptr<IquvObject> o = Open(owner);
+  const auto failNext = [&](const char* method) {
+    host().Inject(sim::Fault::On(method).Hr(kDenied).Writing());
+  };
+  // The violations since the last look, joined.
+  size_t seen = 0;
+  const auto misuse = [&]() {
+    std::string text;
+    for (; seen < host().Violations().size(); ++seen) text += host().Violations()[seen] + "\n";
+    return text;
+  };
+  const auto expectMisuse = [&](const std::string& what) {
+    const std::string found = misuse();
+    EXPECT_NE(found.find(what), std::string::npos) << found;
+  };
+
+  failNext("IquvObject::GetString");
+  WCHAR* text = nullptr;
+  EXPECT_HR(kDenied, o->GetString(kName, &text));
+  ASSERT_NE(text, nullptr);
+  EXPECT_HR(S_OK, o->SetString(kName, text));
+  expectMisuse("SetString was given the text written by a failed IquvObject::GetString on owner");
+  quvFree(text);
+  expectMisuse("quvFree of the text written by a failed IquvObject::GetString on owner");
+  EXPECT_EQ(host().OutstandingStrings(), 0u);
+
+  failNext("IquvObject::GetReference");
+  IquvObject* ref = nullptr;
+  EXPECT_HR(kDenied, o->GetReference(kPartRef, &ref));
+  ASSERT_NE(ref, nullptr);
+  uint32_t u = 0;
+  EXPECT_HR(sim::kErrReleased, ref->GetU32(kU32, &u));
+  expectMisuse("IquvObject::GetU32 called on object written by a failed IquvObject::GetReference on owner");
+  ref->Release();
+  expectMisuse("Release on object written by a failed IquvObject::GetReference on owner");
+  EXPECT_HR(S_OK, o->SetReference(kRef, ref));
+  expectMisuse("SetReference was given object written by a failed IquvObject::GetReference");
+
+  failNext("IquvObject::GetReferenceArray");
+  IquvObject* entries[3] = {};
+  uint32_t count = 0;
+  EXPECT_HR(kDenied, o->GetReferenceArray(kList, 3, entries, &count));
+  EXPECT_EQ(count, 3u);
+  ASSERT_NE(entries[2], nullptr);
+  entries[2]->Release();
+  expectMisuse("Release on object written by a failed IquvObject::GetReferenceArray on owner");
+  failNext("IquvObject::GetReferenceArray");
+  EXPECT_HR(kDenied, o->GetReferenceArray(kList, 0, nullptr, &count));
+  EXPECT_EQ(count, sim::kDecoyCount);
+
+  failNext("IquvObject::GetClass");
+  IquvClass* cls = nullptr;
+  EXPECT_HR(kDenied, o->GetClass(&cls));
+  ASSERT_NE(cls, nullptr);
+  cls->AddRef();
+  expectMisuse("AddRef on class written by a failed IquvObject::GetClass on owner");
+
+  failNext("IquvObject::GetID");
+  GUID id{};
+  EXPECT_HR(kDenied, o->GetID(&id));
+  EXPECT_EQ(id, sim::kDecoyId);
+  IquvObject* opened = nullptr;
+  EXPECT_HR(sim::kErrNotFound, config()->GetObject(id, &opened));
+  expectMisuse("GetObject was given the id that a failed call wrote");
+  EXPECT_HR(sim::kErrNotFound, config()->RemoveObject(id, nullptr));
+  expectMisuse("RemoveObject was given the id that a failed call wrote");
+  failNext("IquvObject::GetU32");
+  EXPECT_HR(kDenied, o->GetU32(kU32, &u));
+  EXPECT_EQ(u, sim::kDecoyU32);
+  double f = 0;
+  failNext("IquvObject::GetF64");
+  EXPECT_HR(kDenied, o->GetF64(kF64, &f));
+  EXPECT_EQ(f, sim::kDecoyF64);
+
+  failNext("IquvObject::GetConfiguration");
+  IquvConfiguration* where = nullptr;
+  EXPECT_HR(kDenied, o->GetConfiguration(&where));
+  ASSERT_NE(where, nullptr);
+  where->Release();
+  expectMisuse("Release on configuration written by a failed IquvObject::GetConfiguration on owner");
+
+  failNext("IquvConfiguration::CreateObjectQuery");
+  IquvQuery* q = nullptr;
+  EXPECT_HR(kDenied, config()->CreateObjectQuery(kBase, 1, 0, &q));
+  ASSERT_NE(q, nullptr);
+  IquvEnumID* e = nullptr;
+  ASSERT_HR(S_OK, config()->EnumObjects(q, &e));  // reported, not refused
+  expectMisuse("EnumObjects was given query written by a failed IquvConfiguration::CreateObjectQuery");
+  e->Release();
+
+  ASSERT_HR(S_OK, config()->CreateObjectQuery(kBase, 1, 0, &q));
+  failNext("IquvConfiguration::EnumObjects");
+  EXPECT_HR(kDenied, config()->EnumObjects(q, &e));
+  ASSERT_NE(e, nullptr);
+  e->Release();
+  expectMisuse("Release on enumeration written by a failed IquvConfiguration::EnumObjects");
+  ASSERT_HR(S_OK, config()->EnumObjects(q, &e));
+  q->Release();
+  failNext("IquvEnumID::Next");
+  GUID ids[2] = {};
+  uint32_t fetched = 0;
+  EXPECT_HR(kDenied, e->Next(2, ids, &fetched));
+  EXPECT_EQ(fetched, 2u);
+  EXPECT_EQ(ids[1], sim::kDecoyId);
+  e->Release();
+
+  for (const char* method : {"IquvConfiguration::CreateObject", "IquvConfiguration::GetObject"}) {
+    failNext(method);
+    IquvObject* made = nullptr;
+    const HRESULT hr = std::string(method).find("Create") != std::string::npos
+                           ? config()->CreateObject(kBase, 1, &made)
+                           : config()->GetObject(owner, &made);
+    EXPECT_HR(kDenied, hr);
+    ASSERT_NE(made, nullptr) << method;
+    made->Release();
+    expectMisuse(std::string("Release on object written by a failed ") + method);
+  }
+  EXPECT_EQ(host().Objects(kBase).size(), 1u) << "the failed creation made nothing";
+  for (const char* method : {"IquvConfiguration::Commit", "IquvObject::Commit"}) {
+    failNext(method);
+    IUnknown* result = nullptr;
+    const HRESULT hr =
+        std::string(method) == "IquvObject::Commit" ? o->Commit(&result) : config()->Commit(0, &result);
+    EXPECT_HR(kDenied, hr);
+    ASSERT_NE(result, nullptr) << method;
+    result->Release();
+    expectMisuse(std::string("Release on result written by a failed ") + method);
+  }
+  // What nobody touched is no misuse and no leak.
+  o.reset();
+  EXPECT_EQ(host().LeakReport(), "");
+  EXPECT_EQ(misuse(), "");
+}
+
 // What a caller under test might do: five host calls, each result checked.
 HRESULT SmallScenario(IquvConfiguration* config) {
   IquvObject* o = nullptr;

@@ -60,6 +60,13 @@ constexpr HRESULT kErrRemoved = static_cast<HRESULT>(0x80010108);  // removed ob
 constexpr HRESULT kErrReleased = E_UNEXPECTED;                     // call on a released object
 constexpr HRESULT kErrForeign = E_INVALIDARG;                      // a pointer this host did not hand out
 
+// What a failing call writes in the writing mode (Fault::Writing) where it
+// hands out an id, a count or a number. No object or class bears the id.
+constexpr GUID kDecoyId = {0xDEC0DEC0, 0xDEC0, 0x4DEC, {0x8D, 0xEC, 0x0D, 0xEC, 0x0D, 0xEC, 0x0D, 0xEC}};
+constexpr uint32_t kDecoyCount = 7;  // the length that a failed length read writes
+constexpr uint32_t kDecoyU32 = 0xDEC0DEC0;
+constexpr double kDecoyF64 = -1.25e300;
+
 // One host call, as the log keeps it.
 struct Call {
   std::string interfaceName;  // "IquvObject", "IquvConfiguration", ..., "quvutils"
@@ -114,6 +121,13 @@ struct Fault {
   Fault& Skip(uint64_t matches);  // let that many matching calls pass first
   Fault& WithRecord(ErrorRecord r);
   Fault& Empty(HRESULT success = S_OK);
+  // The failing call first writes its out-parameters, as a host may: a
+  // decoy interface of the right kind, a decoy text, an array of decoys and
+  // a count, kDecoyId for an id and decoy values for numbers. The stand-in
+  // knows its decoys again: an AddRef, Release or call on a decoy interface,
+  // a quvFree of a decoy text, and a decoy interface, text or id handed to a
+  // host call are reported as misuse.
+  Fault& Writing();
 
   uint64_t nth = 0;  // when set: only the nth host call counted from arming
   std::string method;
@@ -124,6 +138,7 @@ struct Fault {
   bool always = false;
   Answer answer = Answer::Fail;
   HRESULT hr = E_FAIL;
+  bool writes = false;  // a failure writes its out-parameters first
   bool hasRecord = false;
   ErrorRecord record;
 };
@@ -215,7 +230,8 @@ class Host {
   std::string LeakReport() const;
   size_t OutstandingStrings() const;  // texts GetString handed out and quvFree has not freed
   std::string StringReport() const;   // "" or one line per unfreed text
-  // Misuse: calls on released objects, extra Releases, bad or double quvFree.
+  // Misuse: calls on released objects, extra Releases, bad or double quvFree,
+  // and any use of what a failed call wrote in the writing mode.
   const std::vector<std::string>& Violations() const;
   // LeakReport, StringReport and Violations together: "" when all is well.
   std::string Report() const;

@@ -11,7 +11,7 @@ namespace detail {
 HRESULT STDMETHODCALLTYPE ConfigurationImpl::Commit(uint32_t flags, IUnknown** out) {
   CallScope c = Scope("Commit", std::to_string(flags));
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   st->CommitAll();
   HandResult(st, out, "of IquvConfiguration::Commit");
   return c.Finish(S_OK);
@@ -26,10 +26,11 @@ HRESULT STDMETHODCALLTYPE ConfigurationImpl::Revert() {
 
 HRESULT STDMETHODCALLTYPE ConfigurationImpl::CreateObject(GUID cls, uint32_t flags, IquvObject** out) {
   const ClassInfo* info = st->ClassFor(cls);
+  st->ArgumentId(cls, "CreateObject");
   CallScope c = Scope("CreateObject",
                       (info != nullptr ? info->def->name : GuidText(cls)) + " " + std::to_string(flags));
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   if (out == nullptr) return c.Finish(E_POINTER);
   if (info == nullptr) return c.Finish(kErrNoClass);
   ObjectImpl* o = st->NewObject(cls, flags != 0, false);
@@ -39,9 +40,10 @@ HRESULT STDMETHODCALLTYPE ConfigurationImpl::CreateObject(GUID cls, uint32_t fla
 }
 
 HRESULT STDMETHODCALLTYPE ConfigurationImpl::RemoveObject(GUID id, IUnknown** out) {
+  st->ArgumentId(id, "RemoveObject");
   CallScope c = Scope("RemoveObject", st->LabelOf(id));
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   ObjectImpl* o = st->Live(id);
   if (o == nullptr) return c.Finish(kErrNotFound);
   o->removed = true;
@@ -56,9 +58,10 @@ HRESULT STDMETHODCALLTYPE ConfigurationImpl::RemoveObject(GUID id, IUnknown** ou
 }
 
 HRESULT STDMETHODCALLTYPE ConfigurationImpl::GetObject(GUID id, IquvObject** out) {
+  st->ArgumentId(id, "GetObject");
   CallScope c = Scope("GetObject", st->LabelOf(id));
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   if (out == nullptr) return c.Finish(E_POINTER);
   ObjectImpl* o = st->Live(id);
   if (o == nullptr) return c.Finish(kErrNotFound);

@@ -52,6 +52,10 @@ Fault& Fault::Empty(HRESULT success) {
   hr = success;
   return *this;
 }
+Fault& Fault::Writing() {
+  writes = true;
+  return *this;
+}
 
 namespace detail {
 
@@ -133,16 +137,15 @@ CallScope::CallScope(Host::State* st, Counted* self, const char* iface, const ch
   call_.value = std::move(value);
   ++st_->callCount;
   if (self != nullptr && self->refs <= 0) {
-    st_->Violation(call_.Name() + " called on released " + self->Describe());
+    st_->Violation(call_.Name() + " called on " + self->Gone());
     Stop(kErrReleased);
     return;
   }
   if (std::optional<Fault> f = st_->MatchFault(call_)) {
     call_.faulted = true;
     Stop(f->hr);
-    if (f->answer == Fault::Answer::Empty) {
-      empty_ = true;
-    } else if (f->hasRecord) {
+    if (f->answer == Fault::Answer::Fail) writes_ = f->writes;
+    if (f->answer == Fault::Answer::Fail && f->hasRecord) {
       IErrorInfo* rec = new ErrorRecordImpl(f->record);
       plat::SetErrorInfo(0, rec);
       rec->Release();

@@ -66,7 +66,7 @@ std::string Number(double d) {
 
 ULONG Counted::DoAddRef() {
   if (refs <= 0) {
-    st->Violation("AddRef on released " + Describe());
+    st->Violation("AddRef on " + Gone());
     return 0;
   }
   return static_cast<ULONG>(++refs);
@@ -74,7 +74,7 @@ ULONG Counted::DoAddRef() {
 
 ULONG Counted::DoRelease() {
   if (refs <= 0) {
-    st->Violation("Release on released " + Describe());
+    st->Violation("Release on " + Gone());
     return 0;
   }
   if (refs <= held) {
@@ -94,7 +94,7 @@ class ResultImpl final : public IUnknown, public Counted {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (refs <= 0) {
-      st->Violation("QueryInterface called on released " + Describe());
+      st->Violation("QueryInterface called on " + Gone());
       return kErrReleased;
     }
     if (!(riid == kIID_IUnknown)) return E_NOINTERFACE;
@@ -115,9 +115,47 @@ void HandResult(Host::State* st, IUnknown** out, const std::string& what) {
   st->counted.push_back(std::move(r));
 }
 
+void WriteDecoy(Host::State* st, const std::string& what, IUnknown** out) {
+  if (out != nullptr) *out = KeepDecoy(st, std::make_unique<ResultImpl>(st, what));
+}
+
+void WriteDecoy(Host::State* st, const std::string& what, IquvObject** out) {
+  if (out == nullptr || st->classes.empty()) return;
+  // Known by its pointer, so that a call given it tells it; no id leads to it.
+  ObjectImpl* decoy =
+      KeepDecoy(st, std::make_unique<ObjectImpl>(st, kDecoyId, st->classes.begin()->second.get(), what));
+  st->objects[static_cast<IquvObject*>(decoy)] = decoy;
+  *out = decoy;
+}
+
+void WriteDecoy(Host::State* st, const std::string& what, IquvClass** out) {
+  if (out == nullptr || st->classes.empty()) return;
+  ClassImpl* decoy = KeepDecoy(st, std::make_unique<ClassImpl>(st, st->classes.begin()->second->def));
+  decoy->label = what;
+  *out = decoy;
+}
+
+void WriteDecoy(Host::State* st, const std::string& what, IquvConfiguration** out) {
+  if (out == nullptr) return;
+  ConfigurationImpl* decoy = KeepDecoy(st, std::make_unique<ConfigurationImpl>(st));
+  decoy->label = what;
+  *out = decoy;
+}
+
+void WriteDecoy(Host::State* st, const std::string& what, WCHAR** out) {
+  if (out == nullptr) return;
+  static constexpr char16_t kText[] = u"decoy";
+  constexpr size_t kLength = sizeof kText / sizeof kText[0];
+  std::unique_ptr<WCHAR[]> text(new WCHAR[kLength]);
+  for (size_t i = 0; i < kLength; ++i) text[i] = static_cast<WCHAR>(kText[i]);
+  WCHAR* written = text.get();
+  st->decoyTexts[written] = {std::move(text), what};
+  *out = written;
+}
+
 HRESULT STDMETHODCALLTYPE ClassImpl::GetID(GUID* id) {
   CallScope c(st, this, "IquvClass", "GetID", nullptr, false, false, 0, "");
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(id);
   if (id == nullptr) return c.Finish(E_POINTER);
   *id = def->id;
   return c.Finish(S_OK, GuidText(def->id));
@@ -147,7 +185,7 @@ std::string ObjectImpl::Name(const ObjectImpl* t) { return t == nullptr ? "NULL"
 
 HRESULT STDMETHODCALLTYPE ObjectImpl::GetID(GUID* out) {
   CallScope c = Scope("GetID");
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   if (out == nullptr) return c.Finish(E_POINTER);
   *out = id;
   return c.Finish(S_OK, GuidText(id));
@@ -156,7 +194,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::GetID(GUID* out) {
 HRESULT STDMETHODCALLTYPE ObjectImpl::GetClass(IquvClass** out) {
   CallScope c = Scope("GetClass");
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   if (out == nullptr) return c.Finish(E_POINTER);
   cls->object->DoAddRef();
   *out = cls->object;
@@ -166,7 +204,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::GetClass(IquvClass** out) {
 HRESULT STDMETHODCALLTYPE ObjectImpl::Commit(IUnknown** out) {
   CallScope c = Scope("Commit");
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   CommitValues();
   HandResult(st, out, "of IquvObject::Commit on " + label);
   return c.Finish(S_OK);
@@ -198,6 +236,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::SetF64(uint32_t attr, double value) {
 }
 
 HRESULT STDMETHODCALLTYPE ObjectImpl::SetString(uint32_t attr, const WCHAR* value) {
+  st->ArgumentText(value, "SetString");
   CallScope c = Scope("SetString", attr, Quoted(value));
   if (c.Stopped()) return c.Finish();
   if (value == nullptr) return c.Finish(E_POINTER);
@@ -234,7 +273,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::SetReferenceArray(uint32_t attr, uint32_t 
 
 HRESULT STDMETHODCALLTYPE ObjectImpl::GetU32(uint32_t attr, uint32_t* value) {
   CallScope c = Scope("GetU32", attr);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(value);
   if (value == nullptr) return c.Finish(E_POINTER);
   HRESULT hr = Check(attr, {AttrType::U32, AttrType::I32});
   if (FAILED(hr)) return c.Finish(hr);
@@ -244,7 +283,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::GetU32(uint32_t attr, uint32_t* value) {
 
 HRESULT STDMETHODCALLTYPE ObjectImpl::GetF64(uint32_t attr, double* value) {
   CallScope c = Scope("GetF64", attr);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(value);
   if (value == nullptr) return c.Finish(E_POINTER);
   HRESULT hr = Check(attr, {AttrType::F64});
   if (FAILED(hr)) return c.Finish(hr);
@@ -255,7 +294,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::GetF64(uint32_t attr, double* value) {
 HRESULT STDMETHODCALLTYPE ObjectImpl::GetString(uint32_t attr, WCHAR** value) {
   CallScope c = Scope("GetString", attr);
   ClearOut(value);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(value);
   if (value == nullptr) return c.Finish(E_POINTER);
   HRESULT hr = Check(attr, {AttrType::String});
   if (FAILED(hr)) return c.Finish(hr);
@@ -272,7 +311,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::GetString(uint32_t attr, WCHAR** value) {
 HRESULT STDMETHODCALLTYPE ObjectImpl::GetReference(uint32_t attr, IquvObject** value) {
   CallScope c = Scope("GetReference", attr);
   ClearOut(value);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(value);
   if (value == nullptr) return c.Finish(E_POINTER);
   HRESULT hr = Check(attr, {AttrType::Reference});
   if (FAILED(hr)) return c.Finish(hr);
@@ -289,6 +328,13 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::GetReferenceArray(uint32_t attr, uint32_t 
   CallScope c = Scope("GetReferenceArray", attr, "capacity " + std::to_string(capacity));
   if (c.Stopped()) {
     if (count != nullptr) *count = 0;
+    if (c.Writes()) {
+      // Every entry of the room one decoy, and a count: the room's, or a length.
+      IquvObject* decoy = nullptr;
+      WriteDecoy(st, c.Wrote(), &decoy);
+      for (uint32_t i = 0; values != nullptr && i < capacity; ++i) values[i] = decoy;
+      if (count != nullptr) *count = capacity == 0 ? kDecoyCount : capacity;
+    }
     return c.Finish();
   }
   if (count == nullptr || (capacity != 0 && values == nullptr)) return c.Finish(E_POINTER);
@@ -322,7 +368,7 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::RemoveFromReferenceArray(uint32_t attr, Iq
 HRESULT STDMETHODCALLTYPE ObjectImpl::GetConfiguration(IquvConfiguration** out) {
   CallScope c = Scope("GetConfiguration");
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   if (out == nullptr) return c.Finish(E_POINTER);
   st->config->DoAddRef();
   *out = st->config;

@@ -31,6 +31,7 @@ class QueryImpl final : public StoreObject<IquvQuery> {
     return AddNumber("AddU32Term", attr, value, std::to_string(value));
   }
   HRESULT STDMETHODCALLTYPE AddStringTerm(uint32_t attr, const WCHAR* value) override {
+    st->ArgumentText(value, "AddStringTerm");
     CallScope c(st, this, "IquvQuery", "AddStringTerm", nullptr, false, true, attr, Quoted(value));
     if (c.Stopped()) return c.Finish();
     if (value == nullptr) return c.Finish(E_POINTER);
@@ -77,7 +78,13 @@ class EnumImpl final : public StoreObject<IquvEnumID> {
   HRESULT STDMETHODCALLTYPE Next(uint32_t count, GUID* out, uint32_t* fetched) override {
     CallScope c(st, this, "IquvEnumID", "Next", nullptr, false, false, 0, std::to_string(count));
     if (fetched != nullptr) *fetched = 0;
-    if (c.Stopped()) return c.Finish();
+    if (c.Stopped()) {
+      if (c.Writes()) {
+        for (uint32_t i = 0; out != nullptr && i < count; ++i) out[i] = kDecoyId;
+        if (fetched != nullptr) *fetched = count;
+      }
+      return c.Finish();
+    }
     if (out == nullptr || (fetched == nullptr && count != 1)) return c.Finish(E_POINTER);
     uint32_t n = 0;
     std::string text;
@@ -92,13 +99,26 @@ class EnumImpl final : public StoreObject<IquvEnumID> {
 
 }  // namespace
 
+void WriteDecoy(Host::State* st, const std::string& what, IquvQuery** out) {
+  if (out == nullptr) return;
+  // Known by its pointer, so that an enumeration asked of it tells it.
+  QueryImpl* decoy = KeepDecoy(st, std::make_unique<QueryImpl>(st, what, kDecoyId, false));
+  st->queries[static_cast<IquvQuery*>(decoy)] = decoy;
+  *out = decoy;
+}
+
+void WriteDecoy(Host::State* st, const std::string& what, IquvEnumID** out) {
+  if (out != nullptr) *out = KeepDecoy(st, std::make_unique<EnumImpl>(st, what, std::vector<GUID>{}));
+}
+
 HRESULT STDMETHODCALLTYPE ConfigurationImpl::CreateObjectQuery(GUID cls, uint32_t derived, uint32_t flags,
                                                                IquvQuery** out) {
   const ClassInfo* info = st->ClassFor(cls);
+  st->ArgumentId(cls, "CreateObjectQuery");
   CallScope c = Scope("CreateObjectQuery", (info != nullptr ? info->def->name : GuidText(cls)) + " " +
                                                std::to_string(derived) + " " + std::to_string(flags));
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   if (out == nullptr) return c.Finish(E_POINTER);
   if (info == nullptr) return c.Finish(kErrNoClass);
   auto q = std::make_unique<QueryImpl>(st, "Query#" + std::to_string(++st->querySerial), cls, derived != 0);
@@ -113,7 +133,7 @@ HRESULT STDMETHODCALLTYPE ConfigurationImpl::EnumObjects(IquvQuery* query, IquvE
   QueryImpl* q = query == nullptr ? nullptr : st->Argument(st->FindQuery(query), "EnumObjects");
   CallScope c = Scope("EnumObjects", q != nullptr ? q->label : query == nullptr ? "NULL" : "foreign query");
   ClearOut(out);
-  if (c.Stopped()) return c.Finish();
+  if (c.Stopped()) return c.FinishStopped(out);
   if (out == nullptr || query == nullptr) return c.Finish(E_POINTER);
   if (q == nullptr) return c.Finish(kErrForeign);
   std::vector<GUID> ids;

@@ -103,6 +103,15 @@ extern "C" void __cdecl quvFree(void* memory) {
   for (auto it = hosts.rbegin(); it != hosts.rend() && st == nullptr; ++it) {
     if ((*it)->strings.count(memory) != 0) st = *it;
   }
+  // A text that a failed GetString wrote was never handed out: it stays where it is.
+  for (auto it = hosts.rbegin(); it != hosts.rend() && st == nullptr; ++it) {
+    auto decoy = (*it)->decoyTexts.find(memory);
+    if (decoy == (*it)->decoyTexts.end()) continue;
+    sim::detail::CallScope c(*it, nullptr, "quvutils", "quvFree", nullptr, false, false, 0, "decoy text");
+    (*it)->Violation("quvFree of the text " + decoy->second.what);
+    c.Finish(S_OK);
+    return;
+  }
   if (st == nullptr && hosts.empty()) {
     plat::CoTaskMemFree(memory);
     return;

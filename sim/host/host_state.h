@@ -57,12 +57,17 @@ class Counted {
     }
   }
   std::string Describe() const { return std::string(kind) + " " + label; }
+  // What a call, AddRef or Release on it found: a released one, or a decoy.
+  std::string Gone() const { return decoy ? Describe() : "released " + Describe(); }
 
   Host::State* st;
   const char* kind;
   std::string label;
   long refs = 1;  // the first reference: the host's own, or the caller's
   long held = 0;  // how many of them are the host's (0 or 1)
+  // What a failing call wrote in the writing mode: it never carried a
+  // reference, so it starts released and is known again wherever it turns up.
+  bool decoy = false;
 };
 
 // One class, with what it inherits resolved.
@@ -126,14 +131,30 @@ struct Host::State {
   HRESULT absentEntryResult = S_OK;
 
   std::map<const void*, std::string> strings;  // texts handed out by GetString
+  // Texts that failed GetString calls wrote, with what wrote them: from the
+  // host's own memory, never handed out, so that the machine's accounting of
+  // task memory does not see them.
+  struct DecoyText {
+    std::unique_ptr<WCHAR[]> text;
+    std::string what;
+  };
+  std::map<const void*, DecoyText> decoyTexts;
   std::vector<std::string> violations;
 
   void Violation(const std::string& what) { violations.push_back(what); }
   // An object handed to a host call: one whose last reference was released is misuse.
   template <class T>
   T* Argument(T* p, const char* method) {
-    if (p != nullptr && p->refs <= 0) Violation(std::string(method) + " was given released " + p->Describe());
+    if (p != nullptr && p->refs <= 0) Violation(std::string(method) + " was given " + p->Gone());
     return p;
+  }
+  // An id or a text handed to a host call: one that a failed call wrote is misuse.
+  void ArgumentId(const GUID& id, const char* method) {
+    if (id == kDecoyId) Violation(std::string(method) + " was given the id that a failed call wrote");
+  }
+  void ArgumentText(const WCHAR* text, const char* method) {
+    auto it = decoyTexts.find(text);
+    if (it != decoyTexts.end()) Violation(std::string(method) + " was given the text " + it->second.what);
   }
   std::optional<Fault> MatchFault(const Call& call);
   detail::ClassInfo* ClassFor(const GUID& cls) const {
@@ -167,6 +188,31 @@ namespace sim::detail {
 // Every live host, oldest first (host.cpp).
 std::vector<Host::State*>& LiveHosts();
 
+// Keeps a decoy until the host goes: released from the start, and marked.
+template <class Impl>
+Impl* KeepDecoy(Host::State* st, std::unique_ptr<Impl> decoy);
+
+// What a failing call of the writing mode leaves in one out-parameter (none
+// when the caller passed NULL): a new decoy interface of that kind, kept until
+// the host goes; a decoy text; kDecoyId; a decoy number. The interfaces and
+// the text: host_objects.cpp; the query and the enumeration: host_queries.cpp.
+void WriteDecoy(Host::State* st, const std::string& what, IquvObject** out);
+void WriteDecoy(Host::State* st, const std::string& what, IquvClass** out);
+void WriteDecoy(Host::State* st, const std::string& what, IUnknown** out);
+void WriteDecoy(Host::State* st, const std::string& what, IquvConfiguration** out);
+void WriteDecoy(Host::State* st, const std::string& what, IquvQuery** out);
+void WriteDecoy(Host::State* st, const std::string& what, IquvEnumID** out);
+void WriteDecoy(Host::State* st, const std::string& what, WCHAR** out);
+inline void WriteDecoy(Host::State*, const std::string&, GUID* out) {
+  if (out != nullptr) *out = kDecoyId;
+}
+inline void WriteDecoy(Host::State*, const std::string&, uint32_t* out) {
+  if (out != nullptr) *out = kDecoyU32;
+}
+inline void WriteDecoy(Host::State*, const std::string&, double* out) {
+  if (out != nullptr) *out = kDecoyF64;
+}
+
 // The intercept that every host call passes through: counting, released
 // objects, faults, removed objects and the log.
 class CallScope {
@@ -177,8 +223,14 @@ class CallScope {
 
   // The call answers at once: a fault, a released or a removed object.
   bool Stopped() const { return stopped_; }
-  // A stopped call that succeeds and hands back nothing.
-  bool Empty() const { return empty_; }
+  // A failure of the writing mode (Fault::Writing): the call writes its
+  // out-parameters before it answers.
+  bool Writes() const { return writes_; }
+  // What a decoy written by this call is labelled: "written by a failed
+  // IquvObject::GetReference on Motion#1".
+  std::string Wrote() const {
+    return "written by a failed " + call_.Name() + (call_.target.empty() ? "" : " on " + call_.target);
+  }
 
   // Records the answer, logs the call and returns the answer.
   HRESULT Finish(HRESULT hr, const std::string& out = "") {
@@ -189,6 +241,13 @@ class CallScope {
     return hr;
   }
   HRESULT Finish() { return Finish(hr_); }
+  // The answer of a stopped call, which in the writing mode first writes a
+  // decoy into each out-parameter that the caller passed.
+  template <class... Out>
+  HRESULT FinishStopped(Out*... outs) {
+    if (writes_) (WriteDecoy(st_, Wrote(), outs), ...);
+    return Finish();
+  }
 
  private:
   void Stop(HRESULT hr) {
@@ -199,7 +258,7 @@ class CallScope {
   Host::State* st_;
   Call call_;
   bool stopped_ = false;
-  bool empty_ = false;
+  bool writes_ = false;
   HRESULT hr_ = S_OK;
   bool recordSet_ = false;
 };
@@ -225,7 +284,7 @@ class StoreObject : public Own, public ISupportErrorInfo, public Counted {
     if (out == nullptr) return E_POINTER;
     *out = nullptr;
     if (refs <= 0) {
-      st->Violation("QueryInterface called on released " + Describe());
+      st->Violation("QueryInterface called on " + Gone());
       return kErrReleased;
     }
     if (riid == kIID_IUnknown || riid == own_ || (also_ != nullptr && riid == *also_)) {
@@ -242,7 +301,7 @@ class StoreObject : public Own, public ISupportErrorInfo, public Counted {
   ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
   HRESULT STDMETHODCALLTYPE InterfaceSupportsErrorInfo(REFIID riid) override {
     if (refs <= 0) {
-      st->Violation("InterfaceSupportsErrorInfo called on released " + Describe());
+      st->Violation("InterfaceSupportsErrorInfo called on " + Gone());
       return kErrReleased;
     }
     if (st->errorInfo == ErrorInfoSupport::Declined) return S_FALSE;
@@ -397,5 +456,14 @@ class ConfigurationImpl final : public StoreObject<IquvConfiguration> {
  private:
   CallScope Scope(const char* method, std::string value = "");
 };
+
+template <class Impl>
+Impl* KeepDecoy(Host::State* st, std::unique_ptr<Impl> decoy) {
+  decoy->refs = 0;
+  decoy->decoy = true;
+  Impl* kept = decoy.get();
+  st->counted.push_back(std::move(decoy));
+  return kept;
+}
 
 }  // namespace sim::detail

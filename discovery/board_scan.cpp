@@ -14,6 +14,7 @@
 #include "discovery/version_probe.h"
 #include "platform/kinetra32.h"
 #include "platform/system.h"
+#include "store/enum_walk.h"
 #include "store/object_links.h"
 
 namespace vestoq {
@@ -199,9 +200,17 @@ BOOL BoardScanner::RefreshExistingBoard(uint32_t slot, uint32_t boardType, IquvC
 
     EnumIDPtr ids = held.EnumObjects(query.get());
     if (!ids) return FALSE;
+    // Only the first id is looked at; the enumeration's end, S_FALSE or a
+    // success that fetched nothing, means none was found.
     GUID id{};
-    uint32_t fetched = 0;
-    if (ids.Next(1, &id, &fetched) == S_FALSE) return FALSE;  // only the first is looked at
+    bool found = false;
+    const HRESULT next = ForEachEnumeratedId(ids, [&](const GUID& first) {
+      id = first;
+      found = true;
+      return false;
+    });
+    ThrowIfFailed(next, host_method::EnumIDNext, ids.get());
+    if (!found) return FALSE;
     ObjectPtr board = held.GetObject(id);
     if (!board) return FALSE;
 

@@ -29,7 +29,7 @@ NameCheck CheckName(const ObjectPtr& object, const GUID& classId, ConfigurationP
 
   QueryPtr query = storage.CreateObjectQuery(classId, 1, 0);
   if (!query) return NameCheck::NoAnswer;
-  ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
+  name.Read(object.get(), AttrName);
   switch (SearchName(object, storage, query, name.get())) {
     case NameSearch::Unique:
       return NameCheck::Unique;

@@ -3,7 +3,10 @@
 // goes, on every path.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win.h"
+#include "store/host_calls.h"
 #include "store/interfaces.h"
 
 namespace vestoq {
@@ -15,13 +18,22 @@ class HostText {
   HostText& operator=(const HostText&) = delete;
   ~HostText() { Free(); }
 
-  // The out-pointer for IquvObject::GetString; frees a text held before.
-  WCHAR** Receive() {
+  // Reads the text attribute `attribute` of `object`, freeing a text held
+  // before. A failed read raises CquvException "IquvObject::GetString" with
+  // the object; whatever the host wrote into the slot before it failed is no
+  // text of ours and is dropped without a quvFree, as InterfacePtr::Abandon
+  // drops an interface.
+  void Read(IquvObject* object, uint32_t attribute) {
     Free();
-    return &text_;
+    const HRESULT hr = object->GetString(attribute, &text_);
+    if (FAILED(hr)) text_ = nullptr;
+    ThrowIfFailed(hr, host_method::ObjectGetString, object);
   }
+
   // A successful read that handed out no text counts as an empty text.
   const WCHAR* get() const { return text_ ? text_ : &kEmpty; }
+  // Whether the read handed out a text at all.
+  bool handedOut() const { return text_ != nullptr; }
 
   void Free() {
     if (text_) quvFree(text_);

@@ -81,7 +81,7 @@ BOOL MakeNameUniqueFrom(ObjectPtr object, StoragePtr storage, int lastNumber) {
       QueryPtr query = storage.CreateObjectQuery(objectClass.GetID(), 1, 0);
       if (!query) return FALSE;
       HostText name;
-      ThrowIfFailed(object->GetString(AttrName, name.Receive()), host_method::ObjectGetString, object.get());
+      name.Read(object.get(), AttrName);
       const NameSearch search = SearchName(object, storage, query, name.get());
       if (search == NameSearch::NoAnswer) return FALSE;
       if (search == NameSearch::Unique) return TRUE;

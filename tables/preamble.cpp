@@ -92,7 +92,9 @@ double LoadRescaleFactor(IquvObject* object, uint32_t reference) {
     HandedOutArray first;
     if (first.Allocate(1)) {
       first.Read(settings.get(), AttrElements, nullptr);
-      if (first.size() == 1 && first[0]) first[0]->GetF64(AttrElementValue10, &source);
+      // A failed read leaves the source as it was: what it wrote is not a value.
+      double read = 0.0;
+      if (first.size() == 1 && first[0] && first[0]->GetF64(AttrElementValue10, &read) >= 0) source = read;
     }
   }
   return source + 1.0;
@@ -113,15 +115,18 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   if (!children.Allocate(base + 2)) return;
   ThrowIfFailed(children.Read(object, AttrChildren, nullptr), host_method::ObjectGetReferenceArray, object);
 
-  ObjectPtr oldSettings;
+  bool replacing = false;
   if (children.size() == base + 1 && children[base]) {
-    IquvObject* last = children[base];
     HostText name;
-    ThrowIfFailed(last->GetString(AttrName, name.Receive()), host_method::ObjectGetString, last);
-    if (IsSyncSettingsName(name.get())) oldSettings = last;
+    name.Read(children[base], AttrName);
+    replacing = IsSyncSettingsName(name.get());
   }
+  GUID oldId{};
+  if (replacing) ThrowIfFailed(children[base]->GetID(&oldId), host_method::ObjectGetID, children[base]);
+  // What the reference names now: a failure below gives it back.
+  const ObjectPtr earlierTarget = motion.GetReference(reference);
 
-  // Both new objects exist before the old one is let go.
+  // Both new objects exist before anything is changed.
   const ObjectPtr settings = CreateObject(configuration.get(), SyncSettingsClass);
   if (!settings) return;
   const ObjectPtr element = CreateObject(configuration.get(), SyncElementClass);
@@ -130,22 +135,21 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
     return;
   }
 
-  // From here a failure takes both new objects out again before it goes on,
-  // so a failed upgrade leaves neither in the configuration, and first takes
-  // back what the motion object was given of them, so that it names neither.
-  // What was done to the old object stays done.
+  // From here a failure leaves the motion object as it was found: its list of
+  // children and its reference are written back, the old object is still in
+  // the configuration, and both new objects are taken out again. The old
+  // object leaves the configuration only once the new one is committed.
+  bool dropped = false;
   bool referenced = false;
   bool linking = false;
   try {
-    if (oldSettings) {
+    if (replacing) {
       // Drops the last entry; the old object's AttrParents is left as it is.
       IquvObject* kept[10];
       for (uint32_t i = 0; i < base; ++i) kept[i] = children[i];
       motion.SetReferenceArray(AttrChildren, base, kept);
-      const GUID id = oldSettings.GetID();
-      configuration->RemoveObject(id, nullptr);  // its result is not read
+      dropped = true;
     }
-    oldSettings.Reset();
 
     motion.SetReference(reference, settings.get());
     referenced = true;
@@ -165,12 +169,20 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
     motion.Commit();
   } catch (...) {
     // Their answers are not read: the failure that brought us here is the one reported.
-    if (linking) motion->RemoveFromReferenceArray(AttrChildren, settings.get());
-    if (referenced) motion->SetReference(reference, nullptr);
+    if (dropped) {
+      // The whole list as it was read, which also takes back the new entry.
+      IquvObject* all[11];
+      for (uint32_t i = 0; i <= base; ++i) all[i] = children[i];
+      motion->SetReferenceArray(AttrChildren, base + 1, all);
+    } else if (linking) {
+      motion->RemoveFromReferenceArray(AttrChildren, settings.get());
+    }
+    if (referenced) motion->SetReference(reference, earlierTarget.get());
     RemoveMadeObject(configuration.get(), element);
     RemoveMadeObject(configuration.get(), settings);
     throw;
   }
+  if (replacing) configuration->RemoveObject(oldId, nullptr);  // its result is not read
 }
 
 void RescaleElementValues(IquvObject* object, uint32_t elementCount, uint32_t referenceA,

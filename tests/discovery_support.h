@@ -291,9 +291,12 @@ class MachineTest : public ::testing::Test {
   // A fault sweep: for n = first, first + 1, ... a fresh machine, store and
   // subject, prepare(), host call n of act() failing, then check(answer, n,
   // fired) and the store's accounting; until n = last (0: no bound) or a run
-  // in which no fault fired. act() answers what the operation answers (an
-  // HRESULT, or a BOOL). Answers the last n at which a fault fired; a sweep
-  // that ended before `last` has tried every failure point of act().
+  // in which no fault fired. Each point runs twice: the failing call leaves
+  // its out-parameters alone, then it writes them first, as a host may (the
+  // store reports any use of what it wrote). act() answers what the
+  // operation answers (an HRESULT, or a BOOL). Answers the last n at which a
+  // fault fired; a sweep that ended before `last` has tried every failure
+  // point of act().
   struct SweepResult {
     uint64_t lastFired = 0;
     bool complete = false;  // a run went through without a fault
@@ -304,14 +307,20 @@ class MachineTest : public ::testing::Test {
                     uint64_t last = 0) {
     SweepResult result;
     for (uint64_t n = first; last == 0 || n <= last; ++n) {
-      Fresh(options);
-      prepare();
-      host_->FailCall(n);
-      const int32_t answer = act();
-      const bool fired = host_->FaultFired();
-      host_->ClearFaults();
-      EXPECT_EQ(host_->Report(), "") << "call " << n;
-      check(answer, n, fired);
+      bool fired = false;
+      for (const bool writing : {false, true}) {
+        if (writing && !fired) break;  // past the last call: nothing can fail
+        SCOPED_TRACE(writing ? "the failing call writes its out-parameters" : "");
+        Fresh(options);
+        prepare();
+        host_->Inject(writing ? sim::Fault::Nth(n).Writing() : sim::Fault::Nth(n));
+        const int32_t answer = act();
+        const bool firedHere = host_->FaultFired();
+        host_->ClearFaults();
+        EXPECT_EQ(host_->Report(), "") << "call " << n;
+        check(answer, n, firedHere);
+        if (!writing) fired = firedHere;
+      }
       if (!fired) {
         result.complete = true;
         return result;

@@ -4,8 +4,10 @@
 # the simulated system's failures.
 vestoq_add_test(NAME hostile_sweep_test
   SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/hostile_sweep_test.cpp
+          ${CMAKE_CURRENT_SOURCE_DIR}/hostile_writing_test.cpp
           ${CMAKE_CURRENT_SOURCE_DIR}/hostile_system_test.cpp
-  LIBS vestoq_entry sim_host_plugin_schema sim_host sim_system)
+  LIBS vestoq_entry vestoq_experts vestoq_upgrade vestoq_tables vestoq_discovery sim_host_plugin_schema sim_host
+       sim_system)
 
 # The host tool's scenario reader on hostile text (native: the reader's JSON
 # library is the build machine's).

@@ -201,16 +201,18 @@ inline void CheckAfterRun(World& w, const std::string& where, bool fired, const 
   if (!system.empty()) problems.push_back(where + ": system: " + system);
 }
 
-inline void Arm(sim::Host& host, Mode mode, uint64_t n) {
-  if (mode == Mode::Transient) {
-    host.Inject(sim::Fault::Nth(n).Hr(kInjectedFailure));
-  } else {
-    sim::Fault every;    // matches every call ...
-    every.skip = n - 1;  // ... from the nth on
-    every.always = true;
-    every.hr = kInjectedFailure;
-    host.Inject(every);
+// With `writing`, each failing call first writes its out-parameters, as a
+// host may; the store reports any use of what it wrote.
+inline void Arm(sim::Host& host, Mode mode, bool writing, uint64_t n) {
+  sim::Fault fault = sim::Fault::Nth(n);
+  if (mode == Mode::Persistent) {
+    fault = sim::Fault();  // matches every call ...
+    fault.skip = n - 1;    // ... from the nth on
+    fault.always = true;
   }
+  fault.hr = kInjectedFailure;
+  fault.writes = writing;
+  host.Inject(fault);
 }
 
 // In the transient mode the injected HRESULT may come back only from a call
@@ -232,7 +234,7 @@ inline bool Allowed(const MethodCase& c, Mode mode, const std::string& faulted, 
 // without a fault gives the calls and which of them are row calls; the
 // failure points are every call outside rows and every 97th inside them, and
 // the point after the last call, where no fault may fire.
-inline SweepOutcome RunHostSweep(const MethodCase& c, Mode mode, int part, int parts) {
+inline SweepOutcome RunHostSweep(const MethodCase& c, Mode mode, bool writing, int part, int parts) {
   SweepOutcome out;
   World& w = TheWorld();
 
@@ -261,7 +263,7 @@ inline SweepOutcome RunHostSweep(const MethodCase& c, Mode mode, int part, int p
     w.Make(c.options);
     if (c.prepare) c.prepare(w);
     w.host->ClearLog();
-    Arm(*w.host, mode, n);
+    Arm(*w.host, mode, writing, n);
     const HRESULT hr = Act(c, w, &escaped);
     const bool fired = w.host->FaultFired();
     const std::string faulted = FirstFaulted(*w.host);
@@ -336,24 +338,29 @@ class SweepTable {
   std::vector<std::string> order_;
 };
 
-inline SweepTable& Table() {
-  static SweepTable table;
-  return table;
+// The table of the sweeps whose failing calls leave their out-parameters
+// alone, and the table of those whose failing calls write them.
+inline SweepTable& Table(bool writing = false) {
+  static SweepTable tables[2];
+  return tables[writing ? 1 : 0];
 }
 
-// Prints the table once every case of the program has run.
+// Prints the tables once every case of the program has run.
 class TableEnvironment : public ::testing::Environment {
  public:
   void TearDown() override {
     if (!Table().empty()) std::cout << "\nfault sweep table\n" << Table().Text();
+    if (!Table(true).empty()) {
+      std::cout << "\nfault sweep table, failing calls writing their out-parameters\n" << Table(true).Text();
+    }
   }
 };
 
-inline std::string TableLine(const std::string& method, const std::string& fixture, Mode mode,
+inline std::string TableLine(const std::string& method, const std::string& fixture, Mode mode, bool writing,
                              const SweepOutcome& o, int part, int parts) {
-  return "sweep | " + method + " | " + fixture + " | " + ModeName(mode) + " | part " +
-         std::to_string(part + 1) + "/" + std::to_string(parts) + " | calls " + std::to_string(o.calls) +
-         " | points " + std::to_string(o.tried) +
+  return "sweep | " + method + " | " + fixture + " | " + ModeName(mode) + (writing ? ", writing" : "") +
+         " | part " + std::to_string(part + 1) + "/" + std::to_string(parts) + " | calls " +
+         std::to_string(o.calls) + " | points " + std::to_string(o.tried) +
          (o.sampled ? " (" + std::to_string(o.sampled) + " in rows)" : "") +
          " | not specified: " + std::to_string(o.deviations.size());
 }

@@ -2,6 +2,9 @@
 // tables and every export, each on a realistic fixture, with host call 1, 2,
 // ... failing in turn until a run completes without a fault. Two modes: the
 // one call fails (transient), or every call from it on fails (persistent).
+// Each mode runs twice: the failing calls leave their out-parameters alone,
+// then they write them first, as a host may, and the store reports any use
+// of what they wrote; each has a table of its own.
 // Inside default-table and writer rows, whose calls are many, independent and
 // fail quietly, every 97th point is tried; their full sweeps are the tables'.
 //
@@ -14,7 +17,7 @@
 //
 // Each case prints its line of the table (method, fixture, failure points per
 // mode, points whose result was not the specified one); a run of the whole
-// program prints the table at the end.
+// program prints the tables at the end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -423,6 +426,7 @@ std::vector<MethodCase> Cases() {
 struct SweepParam {
   size_t index;  // into Cases()
   Mode mode;
+  bool writing;  // failing calls write their out-parameters first
   int part;
   int parts;
 };
@@ -432,21 +436,25 @@ std::vector<SweepParam> Params() {
   const std::vector<MethodCase> cases = Cases();
   for (size_t i = 0; i < cases.size(); ++i) {
     const int parts = cases[i].parts;
-    for (Mode mode : {Mode::Transient, Mode::Persistent}) {
-      for (int part = 0; part < parts; ++part) params.push_back({i, mode, part, parts});
+    for (const bool writing : {false, true}) {
+      for (Mode mode : {Mode::Transient, Mode::Persistent}) {
+        for (int part = 0; part < parts; ++part) params.push_back({i, mode, writing, part, parts});
+      }
     }
   }
   return params;
 }
 
 void PrintTo(const SweepParam& p, std::ostream* os) {
-  *os << Cases()[p.index].method << ", " << ModeName(p.mode) << ", part " << p.part + 1 << "/" << p.parts;
+  *os << Cases()[p.index].method << ", " << ModeName(p.mode) << (p.writing ? ", writing" : "") << ", part "
+      << p.part + 1 << "/" << p.parts;
 }
 
 std::string ParamName(const ::testing::TestParamInfo<SweepParam>& info) {
   std::string name = Cases()[info.param.index].method;
   name += "_" + std::to_string(info.param.index);
   name += info.param.mode == Mode::Transient ? "_transient" : "_persistent";
+  if (info.param.writing) name += "_writing";
   name += "_part" + std::to_string(info.param.part);
   std::string clean;
   for (char c : name) clean += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -458,9 +466,9 @@ class HostCallSweep : public ::testing::TestWithParam<SweepParam> {};
 TEST_P(HostCallSweep, EveryFailurePoint) {
   const SweepParam& p = GetParam();
   const MethodCase c = Cases()[p.index];
-  const SweepOutcome outcome = RunHostSweep(c, p.mode, p.part, p.parts);
-  Table().Add(c.method, c.fixture, p.mode, outcome);
-  std::cout << TableLine(c.method, c.fixture, p.mode, outcome, p.part, p.parts) << "\n";
+  const SweepOutcome outcome = RunHostSweep(c, p.mode, p.writing, p.part, p.parts);
+  Table(p.writing).Add(c.method, c.fixture, p.mode, outcome);
+  std::cout << TableLine(c.method, c.fixture, p.mode, p.writing, outcome, p.part, p.parts) << "\n";
   EXPECT_TRUE(outcome.deviations.empty()) << Join(outcome.deviations);
   EXPECT_TRUE(outcome.problems.empty()) << Join(outcome.problems);
 }
@@ -488,7 +496,7 @@ TEST(HostCallSweepControl, FindsAPassedOnFailureAndALeak) {
                              kFail};
   for (Mode mode : {Mode::Transient, Mode::Persistent}) {
     SCOPED_TRACE(ModeName(mode));
-    const SweepOutcome outcome = RunHostSweep(faulty, mode, 0, 1);
+    const SweepOutcome outcome = RunHostSweep(faulty, mode, false, 0, 1);
     EXPECT_EQ(outcome.tried, 2u);
     ASSERT_EQ(outcome.deviations.size(), 1u) << Join(outcome.deviations);
     EXPECT_NE(outcome.deviations[0].find("IquvObject::GetClass"), std::string::npos) << outcome.deviations[0];

@@ -399,9 +399,11 @@ TEST_P(SystemSweep, EveryFailurePoint) {
 
   Table().Add(std::string("system: ") + c.method, c.fixture, Mode::Transient, transient);
   Table().Add(std::string("system: ") + c.method, c.fixture, Mode::Persistent, persistent);
-  std::cout << TableLine(std::string("system: ") + c.method, c.fixture, Mode::Transient, transient, 0, 1)
+  std::cout << TableLine(std::string("system: ") + c.method, c.fixture, Mode::Transient, false, transient, 0,
+                         1)
             << "\n"
-            << TableLine(std::string("system: ") + c.method, c.fixture, Mode::Persistent, persistent, 0, 1)
+            << TableLine(std::string("system: ") + c.method, c.fixture, Mode::Persistent, false, persistent,
+                         0, 1)
             << " (of them " << items.size() << " per key, value, file, interface, library)\n"
             << "  " << perSource << "\n";
   EXPECT_TRUE(transient.deviations.empty() && persistent.deviations.empty())

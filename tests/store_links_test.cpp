@@ -206,7 +206,7 @@ TEST_F(ElementLinkTest, ACountThatDoesNotMatchLinksNothing) {
 }
 
 TEST_F(ElementLinkTest, EveryFailurePointAnswersZeroAndLeavesOnlyWholeLinksButOne) {
-  size_t halfLinks = 0;
+  size_t halfLinks[2] = {0, 0};  // the failing calls leaving, then writing, their out-parameters
   int result = -1;
   const uint64_t points = testing::Sweep(
       *this, [](StoreTest& t) { static_cast<ElementLinkTest&>(t).MakeSettings(); },
@@ -218,13 +218,14 @@ TEST_F(ElementLinkTest, EveryFailurePointAnswersZeroAndLeavesOnlyWholeLinksButOn
         EXPECT_EQ(result, run.fired ? 0 : 1) << run.n;
         // At most the one link whose second half failed is unpaired.
         const std::string unpaired = UnpairedLinks(t.host());
-        if (!unpaired.empty()) ++halfLinks;
+        if (!unpaired.empty()) ++halfLinks[run.writing ? 1 : 0];
         EXPECT_LE(std::count(unpaired.begin(), unpaired.end(), '\n'), 1) << run.n << "\n" << unpaired;
       });
   RecordProperty("failure_points", static_cast<int>(points));
   // One read, then per element two adds and two commits.
   EXPECT_EQ(points, 1u + 4u * 4u);
-  EXPECT_EQ(halfLinks, 4u);
+  EXPECT_EQ(halfLinks[0], 4u);
+  EXPECT_EQ(halfLinks[1], 4u);
 }
 
 TEST_F(StoreTest, GetReferenceArrayVectorAppendsInArrayOrder) {

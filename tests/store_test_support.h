@@ -71,13 +71,17 @@ class StoreTest : public ::testing::Test {
 // The fault sweep: for n = 1, 2, ... a fresh store is set up, host call n from
 // the start of `run` is failed with `hr` (or, with `empty`, answers success
 // and hands back nothing), and `check` judges the run (told whether the fault
-// fired). The sweep ends with the first run in which no fault fired; it
-// returns the number of failure points tried.
+// fired). Each failure point runs twice: the failing call leaves its
+// out-parameters alone, then it writes them first, as a host may (the store
+// reports any use of what it wrote); an empty answer runs once. The sweep ends
+// with the first run in which no fault fired, and runs that point only once;
+// it returns the number of failure points tried.
 struct SweepRun {
   sim::Host& host;
   uint64_t n;
   bool fired;
   std::string faultedMethod;  // "IquvObject::SetI32"; empty when no fault fired
+  bool writing;               // the failing call wrote its out-parameters
 };
 
 inline std::string FaultedMethod(const sim::Host& host) {
@@ -87,27 +91,49 @@ inline std::string FaultedMethod(const sim::Host& host) {
   return "";
 }
 
+// "writing, failing call 7": where a sweep's check failed.
+inline std::string SweepPoint(uint64_t n, bool writing) {
+  return std::string(writing ? "writing, " : "") + "failing call " + std::to_string(n);
+}
+
+// One line per sweep in the test's output: its name and failure points.
+inline void PrintSweep(uint64_t points, bool writing) {
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::printf("sweep %s.%s: %llu failure points%s\n", test ? test->test_suite_name() : "?",
+              test ? test->name() : "?", static_cast<unsigned long long>(points),
+              writing ? ", each also with the failing call writing its out-parameters" : "");
+}
+
 inline uint64_t Sweep(StoreTest& fixture, const std::function<void(StoreTest&)>& setup,
                       const std::function<void(StoreTest&)>& run,
                       const std::function<void(StoreTest&, const SweepRun&)>& check, HRESULT hr = E_FAIL,
                       bool empty = false) {
   uint64_t points = 0;
   for (uint64_t n = 1; n < 100000; ++n) {
-    fixture.Reset();
-    setup(fixture);
-    if (empty) {
-      fixture.host_->Inject(sim::Fault::Nth(n).Empty());
-    } else {
-      fixture.host_->FailCall(n, hr);
+    bool fired = false;
+    for (const bool writing : {false, true}) {
+      if (writing && (empty || !fired)) break;
+      fixture.Reset();
+      setup(fixture);
+      sim::Fault fault = sim::Fault::Nth(n);
+      if (empty) {
+        fault.Empty();
+      } else {
+        fault.Hr(hr);
+      }
+      if (writing) fault.Writing();
+      fixture.host_->Inject(fault);
+      run(fixture);
+      const bool firedHere = fixture.host_->FaultFired();
+      check(fixture, SweepRun{*fixture.host_, n, firedHere, FaultedMethod(*fixture.host_), writing});
+      fixture.ExpectClean(SweepPoint(n, writing));
+      if (::testing::Test::HasFatalFailure()) return points;
+      if (!writing) fired = firedHere;
     }
-    run(fixture);
-    const bool fired = fixture.host_->FaultFired();
-    check(fixture, SweepRun{*fixture.host_, n, fired, FaultedMethod(*fixture.host_)});
-    fixture.ExpectClean("failing call " + std::to_string(n));
-    if (::testing::Test::HasFatalFailure()) break;
     if (!fired) break;
     ++points;
   }
+  PrintSweep(points, !empty);
   return points;
 }
 

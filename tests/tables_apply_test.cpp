@@ -24,6 +24,7 @@ using testing::Hr;
 using testing::Narrow;
 
 constexpr const char* kSetFromText = "quvutils::quvSetAttributeValueFromString";
+constexpr HRESULT kDenied = static_cast<HRESULT>(0x80070005);  // a failure the store never answers itself
 
 // The order in which the discovery links a class's settings objects as
 // children: the synchronization settings last.
@@ -67,6 +68,26 @@ class TablesApply : public testing::StoreTest {
     for (const sim::Call& call : host_->Log())
       if (call.Name() == method && call.hr < 0) ++failed;
     return failed;
+  }
+
+  // Runs the preamble on the motion object with `fault` armed: it must raise
+  // CquvException named `method` with the fault's HRESULT. Answers the label
+  // of the object the failed call was made on.
+  std::string PreambleRaises(const GUID& motion, const sim::Fault& fault, const char* method) {
+    host().ClearLog();
+    host().Inject(fault);
+    try {
+      AddSynchronizationSettings(host().Object(motion), AttrSettingsRef13, 2);
+      ADD_FAILURE() << "nothing raised";
+    } catch (const CquvException& e) {
+      EXPECT_STREQ(e.what(), method);
+      EXPECT_EQ(Hr(e.hr), Hr(fault.hr));
+    }
+    EXPECT_TRUE(host().FaultFired());
+    for (const sim::Call& call : host().Log()) {
+      if (call.faulted) return call.target;
+    }
+    return "";
   }
 
   std::vector<std::string> MethodsUntil(const std::string& stop) const {
@@ -191,11 +212,11 @@ TEST_P(TablesFull, PreambleCallOrder) {
       "IquvObject::GetReferenceArray Motion",
       "IquvObject::GetString OldSync",
       "quvutils::quvFree",  // the name, once compared
+      "IquvObject::GetID OldSync",
+      "IquvObject::GetReference Motion",  // what the reference names, given back on a failure
       "IquvConfiguration::CreateObject",
       "IquvConfiguration::CreateObject",
       "IquvObject::SetReferenceArray Motion",
-      "IquvObject::GetID OldSync",
-      "IquvConfiguration::RemoveObject",
       "IquvObject::SetReference Motion",
       "IquvObject::SetReferenceArray",
       "IquvObject::SetU32",
@@ -205,7 +226,8 @@ TEST_P(TablesFull, PreambleCallOrder) {
   };
   ASSERT_GE(calls.size(), head.size());
   EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + head.size()), head);
-  // Then the link, the three commits, the name row and the rescale.
+  // Then the link, the three commits, the old object's removal, the name row
+  // and the rescale.
   std::vector<std::string> rest(calls.begin() + head.size(), calls.end());
   std::vector<std::string> commits;
   for (const std::string& s : rest)
@@ -215,10 +237,11 @@ TEST_P(TablesFull, PreambleCallOrder) {
   const auto lastCommit = std::find(rest.begin(), rest.end(), "IquvObject::Commit Motion");
   ASSERT_NE(lastCommit, rest.end());
   const std::vector<std::string> tail(lastCommit + 1, rest.end());
-  ASSERT_GE(tail.size(), 4u);
-  EXPECT_EQ(tail[0], "IquvObject::GetReference Motion");  // the name row
-  EXPECT_EQ(tail[1], kSetFromText);
-  EXPECT_EQ(tail[2], "IquvObject::GetReference Motion");  // the rescale's A
+  ASSERT_GE(tail.size(), 5u);
+  EXPECT_EQ(tail[0], "IquvConfiguration::RemoveObject");  // the old object, once the new one is committed
+  EXPECT_EQ(tail[1], "IquvObject::GetReference Motion");  // the name row
+  EXPECT_EQ(tail[2], kSetFromText);
+  EXPECT_EQ(tail[3], "IquvObject::GetReference Motion");  // the rescale's A
   const auto nameRow = std::find_if(host().Log().begin(), host().Log().end(),
                                     [](const sim::Call& call) { return call.Name() == kSetFromText; });
   ASSERT_NE(nameRow, host().Log().end());
@@ -334,82 +357,97 @@ TEST_F(TablesApply, SynchronizationSettingsKeptWhenANewObjectCannotBeMade) {
   }
 }
 
-// Every other failing host call raises CquvException with its method's text,
-// and nothing leaks. A failure before the old object's removal leaves it in
-// place, referenced and listed. A failure after the two new objects were made
-// takes both out again: none of them is left in the configuration.
-TEST_F(TablesApply, SynchronizationSettingsFailuresRaise) {
+// A failing read before anything is changed raises CquvException with its
+// method's text, and the motion object and its old synchronization settings
+// are left as they were; nothing is made, nothing leaks.
+TEST_F(TablesApply, SynchronizationSettingsReadFailuresRaiseBeforeAnyChange) {
   struct Case {
     const char* method;
-    uint64_t skip;
     const char* target;  // the object the exception names, by label
-    int stage;           // how far the old object got: 0 in place, 1 dropped from the list, 2 removed
-    bool made;           // the two new objects existed when the call failed
   };
   const Case cases[] = {
-      {"IquvObject::GetReferenceArray", 0, "Motion", 0, false},
-      {"IquvObject::GetString", 0, "OldSync", 0, false},
-      {"IquvObject::SetReferenceArray", 0, "Motion", 0, true},
-      {"IquvObject::GetID", 0, "OldSync", 1, true},
-      {"IquvObject::SetReference", 0, "Motion", 2, true},
-      {"IquvObject::SetReferenceArray", 1, "new", 2, true},
-      {"IquvObject::SetU32", 0, "new", 2, true},
-      {"IquvObject::SetU32", 1, "new", 2, true},
-      {"IquvObject::SetString", 0, "new", 2, true},
-      {"IquvObject::SetI32", 0, "new", 2, true},
-      {"IquvObject::AddToReferenceArray", 0, "Motion", 2, true},
-      {"IquvObject::AddToReferenceArray", 1, "new", 2, true},
-      {"IquvObject::Commit", 0, "new", 2, true},
-      {"IquvObject::Commit", 1, "new", 2, true},
-      {"IquvObject::Commit", 2, "Motion", 2, true},
+      {"IquvObject::GetReferenceArray", "Motion"},
+      {"IquvObject::GetString", "OldSync"},
+      {"IquvObject::GetID", "OldSync"},
+      {"IquvObject::GetReference", "Motion"},
   };
-  const HRESULT failure = static_cast<HRESULT>(0x80070005);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.method) + " skip " + std::to_string(c.skip));
+    SCOPED_TRACE(c.method);
     Reset();
     const GUID motion = Motion(MotionClass_178A75BF);
     const GUID oldSync = At(motion, AttrSettingsRef13);
     host().SetLabel(oldSync, "OldSync");
+    const std::vector<GUID> children = host().References(motion, AttrChildren);
     const std::vector<GUID> before = host().Objects();
-    host().ClearLog();
-    host().Inject(sim::Fault::On(c.method).Skip(c.skip).Hr(failure));
-    bool raised = false;
-    try {
-      ApplyVersion5Defaults_178A75BF(host().Object(motion));
-    } catch (const CquvException& e) {
-      raised = true;
-      EXPECT_STREQ(e.what(), c.method);
-      EXPECT_EQ(Hr(e.hr), Hr(failure));
-    }
-    EXPECT_TRUE(raised);
-    EXPECT_EQ(host().CountCalls(kSetFromText), 0u) << "no row after a failed preamble";
-    const sim::Call* faulted = nullptr;
-    for (const sim::Call& call : host().Log())
-      if (call.faulted) faulted = &call;
-    ASSERT_NE(faulted, nullptr);
-    if (std::string(c.target) != "new") {
-      EXPECT_EQ(faulted->target, c.target);
-    }
-    EXPECT_EQ(host().IsRemoved(oldSync), c.stage == 2);
-    EXPECT_EQ(host().References(motion, AttrChildren).back() == oldSync, c.stage == 0);
-    if (c.stage < 2) {
-      EXPECT_EQ(At(motion, AttrSettingsRef13), oldSync);
-    }
-    EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), c.made ? 2u : 0u);
-    for (const GUID& id : host().Objects())
-      EXPECT_NE(std::find(before.begin(), before.end(), id), before.end())
-          << host().Label(id) << " made by the failed preamble is still there";
-    // Nor does the motion object name one of them, in its reference or its children.
-    const auto madeHere = [&](const GUID& id) {
-      return !(id == GUID{}) && std::find(before.begin(), before.end(), id) == before.end();
-    };
-    EXPECT_FALSE(madeHere(At(motion, AttrSettingsRef13))) << "the reference names a removed new object";
-    for (const GUID& child : host().References(motion, AttrChildren))
-      EXPECT_FALSE(madeHere(child)) << "the children name the removed " << host().Label(child);
-    EXPECT_EQ(host().CountCalls("IquvConfiguration::RemoveObject"),
-              (c.stage == 2 ? 1u : 0u) + (c.made ? 2u : 0u));
+    EXPECT_EQ(PreambleRaises(motion, sim::Fault::On(c.method).Hr(kDenied), c.method), c.target);
+    EXPECT_EQ(At(motion, AttrSettingsRef13), oldSync);
+    EXPECT_EQ(host().References(motion, AttrChildren), children);
+    EXPECT_EQ(host().Objects(), before);
+    EXPECT_FALSE(host().HasPending(motion));
     ExpectClean();
   }
+}
+
+// Once the two new objects exist, each failing write, link half or commit
+// raises CquvException with its method's text and gives the motion object back
+// as it was found: its reference names what it named before, its children are
+// the list it had, the old synchronization settings (when there was one to
+// replace) are still in the configuration, and neither new object is left.
+TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMotionObjectWhole) {
+  struct Call {
+    const char* method;
+    bool onMotion;  // the call is made on the motion object (else on a new object)
+  };
+  // In the order the preamble makes them; the first only when an old object is replaced.
+  const Call drop = {"IquvObject::SetReferenceArray", true};
+  const Call writes[] = {
+      {"IquvObject::SetReference", true},
+      {"IquvObject::SetReferenceArray", false},
+      {"IquvObject::SetU32", false},
+      {"IquvObject::SetU32", false},
+      {"IquvObject::SetString", false},
+      {"IquvObject::SetI32", false},
+      {"IquvObject::AddToReferenceArray", true},
+      {"IquvObject::AddToReferenceArray", false},
+      {"IquvObject::Commit", false},
+      {"IquvObject::Commit", false},
+      {"IquvObject::Commit", true},
+  };
+  size_t cases = 0;
+  for (const bool replacing : {true, false}) {
+    std::vector<Call> calls;
+    if (replacing) calls.push_back(drop);
+    calls.insert(calls.end(), std::begin(writes), std::end(writes));
+    for (size_t i = 0; i < calls.size(); ++i) {
+      const Call& c = calls[i];
+      // The call to fail: the one after as many calls of its method as come before it.
+      const uint64_t skip = static_cast<uint64_t>(
+          std::count_if(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(i),
+                        [&](const Call& earlier) { return std::string(earlier.method) == c.method; }));
+      SCOPED_TRACE(std::string(replacing ? "replacing, " : "nothing to replace, ") + c.method + " skip " +
+                   std::to_string(skip));
+      ++cases;
+      Reset();
+      const GUID motion = Motion(MotionClass_178A75BF);
+      const GUID oldSync = At(motion, AttrSettingsRef13);
+      host().SetLabel(oldSync, "OldSync");
+      // Another name: the last child is kept, and the reference still names it.
+      if (!replacing) host().Set(oldSync, AttrName, std::u16string(u"Spare Settings"));
+      const std::vector<GUID> children = host().References(motion, AttrChildren);
+      const std::vector<GUID> before = host().Objects();
+      const std::string target =
+          PreambleRaises(motion, sim::Fault::On(c.method).Skip(skip).Hr(kDenied), c.method);
+      EXPECT_EQ(target == "Motion", c.onMotion) << target;
+      EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), 2u);
+
+      EXPECT_EQ(host().Label(At(motion, AttrSettingsRef13)), "OldSync") << "the reference";
+      EXPECT_EQ(host().References(motion, AttrChildren), children) << "the children";
+      EXPECT_TRUE(host().Exists(oldSync)) << "the old synchronization settings";
+      EXPECT_EQ(host().Objects(), before) << "a new object is left";
+      ExpectClean();
+    }
+  }
+  EXPECT_EQ(cases, 12u + 11u);
 }
 
 // ---------------------------------------------------------------- RescaleElementValues
@@ -597,9 +635,10 @@ TEST_F(TablesRescale, UnreadableElementKeepsItsValue) {
 
 // ---------------------------------------------------------------- failures over a whole table
 
-// Call n failed, for every call of the preamble and a spread of the rows: a
-// failed row is dropped quietly, a failed preamble call reaches the caller as
-// a CquvException, and nothing leaks either way.
+// Call n failed, for every call of the preamble and a spread of the rows,
+// with the failing call leaving its out-parameters alone and with it writing
+// them first: a failed row is dropped quietly, a failed preamble call reaches
+// the caller as a CquvException, and nothing leaks either way.
 TEST_F(TablesApply, FaultSweepOverAFullTable) {
   Reset();
   Motion(MotionClass_178A75BF);
@@ -609,22 +648,24 @@ TEST_F(TablesApply, FaultSweepOverAFullTable) {
   ASSERT_GT(total, 1483u);
 
   size_t raised = 0, quiet = 0;
-  for (uint64_t n = 1; n <= total + 1; n += n < 120 ? 1 : 97) {
+  uint64_t points = 0;
+  // Runs the table with call n failing; false once a check failed fatally.
+  const auto runFailing = [&](uint64_t n, bool writing) {
+    SCOPED_TRACE(testing::SweepPoint(n, writing));
     Reset();
     const GUID motion = Motion(MotionClass_178A75BF);
     const std::vector<GUID> before = host().Objects();
-    host().FailCall(n);
+    host().Inject(writing ? sim::Fault::Nth(n).Writing() : sim::Fault::Nth(n));
     bool threw = false;
     try {
       ApplyVersion5Defaults_178A75BF(host().Object(motion));
     } catch (const CquvException& e) {
       threw = true;
-      EXPECT_EQ(Hr(e.hr), Hr(E_FAIL)) << "call " << n;
-      EXPECT_EQ(host().CountCalls(kSetFromText), 0u) << "call " << n;
+      EXPECT_EQ(Hr(e.hr), Hr(E_FAIL));
+      EXPECT_EQ(host().CountCalls(kSetFromText), 0u);
       // The preamble raised: none of the objects it made is left.
       for (const GUID& id : host().Objects())
-        EXPECT_FALSE(std::find(before.begin(), before.end(), id) == before.end())
-            << host().Label(id) << ", call " << n;
+        EXPECT_FALSE(std::find(before.begin(), before.end(), id) == before.end()) << host().Label(id);
     }
     (threw ? raised : quiet)++;
     if (n > total) {
@@ -632,11 +673,16 @@ TEST_F(TablesApply, FaultSweepOverAFullTable) {
     }
     // Without an exception every row was tried; at most one lost its value.
     if (!threw) {
-      EXPECT_GE(host().CountCalls(kSetFromText), 1482u) << "call " << n;
+      EXPECT_GE(host().CountCalls(kSetFromText), 1482u);
     }
-    ExpectClean("failing call " + std::to_string(n));
-    if (HasFatalFailure()) break;
+    ExpectClean();
+    return !HasFatalFailure();
+  };
+  for (uint64_t n = 1; n <= total + 1; n += n < 120 ? 1 : 97) {
+    if (!runFailing(n, false) || !runFailing(n, true)) break;
+    if (n <= total) ++points;
   }
+  testing::PrintSweep(points, true);
   EXPECT_GT(raised, 10u);
   EXPECT_GT(quiet, 10u);
 }

@@ -219,11 +219,13 @@ class TwoEightTableFaults : public TwoEightTableApply {
   static constexpr size_t kRows = 2887;
 
   // Runs the table with host call n (counted from the table's first call)
-  // failed. Nothing may leak either way.
-  bool RunFailing(uint64_t n) {
+  // failed; with `writing` the failing call writes its out-parameters first.
+  // Nothing may leak either way.
+  bool RunFailing(uint64_t n, bool writing = false) {
+    SCOPED_TRACE(testing::SweepPoint(n, writing));
     Reset();
     motion_ = MakeMotion(kEight);
-    host().FailCall(n);
+    host().Inject(writing ? sim::Fault::Nth(n).Writing() : sim::Fault::Nth(n));
     bool raised = false;
     try {
       ApplyVersion5Defaults_2CDE2B24(host().Object(motion_));
@@ -231,8 +233,8 @@ class TwoEightTableFaults : public TwoEightTableApply {
       raised = true;
       EXPECT_LT(e.hr, 0) << Hr(e.hr);
     }
-    EXPECT_TRUE(host().FaultFired()) << "call " << n;
-    ExpectClean("failing call " + std::to_string(n));
+    EXPECT_TRUE(host().FaultFired());
+    ExpectClean();
     return raised;
   }
 
@@ -257,18 +259,22 @@ TEST_F(TwoEightTableFaults, EveryCallOfThePreamble) {
   ASSERT_GT(firstRow, 1u);
   uint64_t raised = 0;
   for (uint64_t n = 1; n < firstRow; ++n) {
-    SCOPED_TRACE("failing call " + std::to_string(n));
-    if (RunFailing(n)) {
-      // Raised by AddSynchronizationSettings: no row was made.
-      ++raised;
-      EXPECT_EQ(RowWrites(host()), 0u);
-    } else {
-      // At most the name row is lost.
-      const size_t writes = RowWrites(host());
-      EXPECT_TRUE(writes == kRows || writes == kRows - 1) << writes;
+    // The failing call leaves its out-parameters alone, then writes them first.
+    for (const bool writing : {false, true}) {
+      const bool raisedHere = RunFailing(n, writing);
+      if (raisedHere) {
+        // Raised by AddSynchronizationSettings: no row was made.
+        EXPECT_EQ(RowWrites(host()), 0u);
+      } else {
+        // At most the name row is lost.
+        const size_t writes = RowWrites(host());
+        EXPECT_TRUE(writes == kRows || writes == kRows - 1) << writes;
+      }
+      if (!writing && raisedHere) ++raised;
+      if (HasFatalFailure()) return;
     }
-    if (HasFatalFailure()) return;
   }
+  testing::PrintSweep(firstRow - 1, true);
   EXPECT_GT(raised, 0u);
   EXPECT_LT(raised, firstRow - 1);  // failures that return quietly let the rows run
 }

@@ -637,6 +637,7 @@ TEST_F(ReplaceTest, FaultSweep) {
   HRESULT result = S_OK;
   std::optional<CquvException> raised;
   std::map<std::string, int> outcomes;
+  std::map<std::string, int> writingOutcomes;  // the same, the failing calls writing their out-parameters
 
   const uint64_t points = testing::Sweep(
       *this,
@@ -655,11 +656,12 @@ TEST_F(ReplaceTest, FaultSweep) {
         }
       },
       [&](StoreTest&, const testing::SweepRun& run) {
-        SCOPED_TRACE("failing call " + std::to_string(run.n) + " " + run.faultedMethod);
+        SCOPED_TRACE(testing::SweepPoint(run.n, run.writing) + " " + run.faultedMethod);
+        std::map<std::string, int>& counted = run.writing ? writingOutcomes : outcomes;
         EXPECT_EQ(host().CountCalls("IquvObject::Commit") + host().CountCalls("IquvConfiguration::Commit"),
                   0u);
         if (raised) {
-          ++outcomes["raised"];
+          ++counted["raised"];
           EXPECT_EQ(raised->what(), run.faultedMethod);
           EXPECT_HR(kDenied, raised->hr);
           host().ClearFaults();
@@ -668,12 +670,12 @@ TEST_F(ReplaceTest, FaultSweep) {
           return;
         }
         if (run.faultedMethod == "IquvConfiguration::CreateObject") {
-          ++outcomes["returned"];
+          ++counted["returned"];
           EXPECT_HR(kDenied, result);
           EXPECT_EQ(Describe(host()), state);
           return;
         }
-        ++outcomes[run.fired ? "completed" : "clean"];
+        ++counted[run.fired ? "completed" : "clean"];
         ASSERT_HR(S_OK, result);
         const std::vector<GUID> made = NewObjects(before);
         ASSERT_EQ(made.size(), 1u);
@@ -682,7 +684,7 @@ TEST_F(ReplaceTest, FaultSweep) {
         if (run.fired && run.faultedMethod == "IquvConfiguration::RemoveObject" && host().Exists(t.old)) {
           // The old object's removal was refused: it stays, still naming
           // the board that no longer lists it.
-          ++outcomes["old object stays"];
+          ++counted["old object stays"];
           return;
         }
         EXPECT_FALSE(host().Exists(t.old));
@@ -698,6 +700,11 @@ TEST_F(ReplaceTest, FaultSweep) {
   EXPECT_GT(points, 100u);
   EXPECT_EQ(outcomes["returned"], 1);
   EXPECT_EQ(outcomes["clean"], 1);
+  // What a failed call wrote changes nothing: the same outcomes at every
+  // failure point (the run past the last call runs once).
+  std::map<std::string, int> failed = outcomes;
+  failed.erase("clean");
+  EXPECT_EQ(writingOutcomes, failed);
 }
 
 }  // namespace

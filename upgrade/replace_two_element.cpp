@@ -112,11 +112,10 @@ void WriteReferenceArray(const ObjectPtr& object, uint32_t attribute, const std:
 // class. A read that hands back no text leaves the name that the store gave.
 void CopyName(IquvObject* old, const ObjectPtr& created) {
   HostText name;
-  WCHAR** text = name.Receive();
-  const HRESULT hr = old->GetString(AttrName, text);
-  if (FAILED(hr)) *text = nullptr;  // nothing of a failed read is ours to free
-  ThrowIfFailed(hr, host_method::ObjectGetString, old);
-  if (*text) ThrowIfFailed(created->SetString(AttrName, *text), host_method::ObjectSetString, created.get());
+  name.Read(old, AttrName);
+  if (name.handedOut()) {
+    ThrowIfFailed(created->SetString(AttrName, name.get()), host_method::ObjectSetString, created.get());
+  }
   name.Free();
   (void)MakeNameUnique(created.get());
 }

@@ -205,6 +205,55 @@ TEST(ToolsHost, SummaryCountsTheRemovedBoardTreeAndWhatWasThereBefore) {
   EXPECT_GE(changed, 2u) << "both boards are written by the discovery";
 }
 
+TEST(ToolsHost, AReferenceWhoseTargetWasRemovedIsShownMissingNotUnset) {
+  // A motion object and a settings object stored with the board in slot 2 refer to it; the
+  // removal takes the board and leaves their references naming it. Beside them an unset
+  // reference and references to the board that stays.
+  Json scenario = Json::parse(ReadFile(Example("device-removal-nt5.json")));
+  scenario["configuration"]["objects"] = Json::parse(R"([
+    {"ref": "gone", "class": "BoardClass_62B4BAE1", "attributes": {"0x58C00015": 2, "0x58C00013": 31, "0x58C00018": 4661}},
+    {"ref": "kept", "class": "BoardClass_075BE6E9", "attributes": {"0x58C00015": 1, "0x58C00013": 17, "0x58C00018": 4660}},
+    {"ref": "axis", "class": "MotionClass_178A75BF", "subObjects": false,
+     "attributes": {"0xB8C0000B": "Axis", "0x20C00014": "gone", "0x20C00015": null, "0x20C00016": "kept"}},
+    {"ref": "settings", "class": "Settings14", "subObjects": false, "attributes": {"0xEEC00010": ["kept", "gone"]}}
+  ])");
+  const ScenarioFile file("dangling", scenario.dump());
+  const Document start(RunTool({"--json", file}).out);
+  const std::string gone = start.One("BoardClass_62B4BAE1").at("id"),
+                    kept = start.One("BoardClass_075BE6E9").at("id");
+
+  const Result json = RunTool({"--json", file, "discover", "removed", "4098"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const Document d(json.out);
+  ASSERT_EQ(d.byId.count(gone), 0u) << "the removal takes the board in slot 2";
+  ASSERT_EQ(d.byId.count(kept), 1u);
+  // Unset is null, a target in the configuration its id, a removed one its id under "missing".
+  const Json missing = {{"missing", gone}};
+  const Json& axis = d.byId.at(start.One("MotionClass_178A75BF").at("id")).at("attributes");
+  EXPECT_EQ(axis.at("0x20C00014"), missing);
+  EXPECT_EQ(axis.at("0x20C00015"), Json(nullptr));
+  EXPECT_EQ(axis.at("0x20C00016"), kept);
+  EXPECT_EQ(d.byId.at(start.One("Settings14").at("id")).at("attributes").at("0xEEC00010"),
+            Json::array({kept, missing}));
+
+  // The tree shows the [n] of a target, "none" for unset, and marks the removed target's id.
+  const Result tree = RunTool({file, "discover", "removed", "4098"});
+  ASSERT_EQ(tree.status, 0) << tree.err;
+  size_t n = 1;
+  while (d.doc.at("objects").at(n - 1).at("id") != kept) ++n;
+  const std::string keptRef = "[" + std::to_string(n) + "]";
+  for (const std::string& line : std::vector<std::string>{
+           " AttrSettingsRef14 (0x20C00014) = " + gone + " (missing)\n",
+           " AttrSettingsRef15 (0x20C00015) = none\n", " AttrSettingsRef16 (0x20C00016) = " + keptRef + "\n",
+           " AttrElements (0xEEC00010) = (" + keptRef + " " + gone + " (missing))\n"})
+    EXPECT_THAT(tree.out, HasSubstr(line));
+  size_t marked = 0;
+  for (size_t at = tree.out.find("(missing)"); at != std::string::npos;
+       at = tree.out.find("(missing)", at + 1))
+    ++marked;
+  EXPECT_EQ(marked, 2u) << "only the two references to the removed board";
+}
+
 TEST(ToolsHost, StopOnErrorRunsNothingAfterAFailedCommand) {
   const Result go = RunTool({Example("device-removal-nt5.json"), "removed", "1", "discover"});
   EXPECT_EQ(go.status, 1);

@@ -65,6 +65,16 @@ std::string ClassName(const sim::Host& host, const GUID& cls) {
   return def != nullptr && !def->name.empty() ? def->name : sim::GuidText(cls);
 }
 
+// A reference or an entry of a reference array: null when unset, the target's
+// id when the target is in the configuration, and {"missing": id} when it is
+// not (removed since the reference was written), so that a reader tells the
+// three apart without looking the id up.
+Json ReferenceJson(const sim::Host& host, const GUID& target) {
+  if (target == GUID{}) return Json(nullptr);
+  if (!host.Exists(target)) return Json{{"missing", sim::GuidText(target)}};
+  return Json(sim::GuidText(target));
+}
+
 Json ValueJson(const sim::Host& host, uint32_t attr, const sim::Value& v) {
   const sim::AttrType type = sim::AttrTypeOf(attr);
   if (const auto* n = std::get_if<uint32_t>(&v)) {
@@ -73,13 +83,10 @@ Json ValueJson(const sim::Host& host, uint32_t attr, const sim::Value& v) {
   }
   if (const auto* d = std::get_if<double>(&v)) return Json(*d);
   if (const auto* s = std::get_if<std::u16string>(&v)) return Json(Utf8(*s));
-  if (const auto* g = std::get_if<GUID>(&v)) {
-    if (*g == GUID{} || !host.Exists(*g)) return Json(nullptr);
-    return Json(sim::GuidText(*g));
-  }
+  if (const auto* g = std::get_if<GUID>(&v)) return ReferenceJson(host, *g);
   if (const auto* list = std::get_if<std::vector<GUID>>(&v)) {
     Json out = Json::array();
-    for (const GUID& g : *list) out.push_back(g == GUID{} ? Json(nullptr) : Json(sim::GuidText(g)));
+    for (const GUID& g : *list) out.push_back(ReferenceJson(host, g));
     return out;
   }
   if (const auto* a = std::get_if<sim::ArrayValue>(&v)) {
@@ -232,10 +239,11 @@ std::string ConfigurationTree(HostSession& session) {
       if (a == vestoq::AttrName || a == vestoq::AttrChildren || a == vestoq::AttrParents) continue;
       const sim::Value v = host.Get(id, a);
       std::string text;
+      // "none" when unset, the target's [n], or its id marked when it is no longer in the configuration.
       auto ref = [&](const GUID& g) {
         auto it = index.find(sim::GuidText(g));
         return g == GUID{}         ? std::string("none")
-               : it == index.end() ? sim::GuidText(g)
+               : it == index.end() ? sim::GuidText(g) + " (missing)"
                                    : "[" + std::to_string(it->second + 1) + "]";
       };
       if (const auto* g = std::get_if<GUID>(&v)) {

@@ -96,6 +96,13 @@ bool ParseGuidText(const std::string& text, GUID* id) {
   return true;
 }
 
+// Whether an op's target is an object slot: the IquvObject calls and the
+// host's set-from-text on an object. Every other op's target indexes a table
+// of its own kind (classes, queries, enumerations, texts).
+constexpr bool TargetsObject(OpKind kind) {
+  return kind <= OpKind::ObjectGetConfiguration || kind == OpKind::SetFromString;
+}
+
 struct GuidLess {
   bool operator()(const GUID& a, const GUID& b) const { return std::memcmp(&a, &b, sizeof(GUID)) < 0; }
 };
@@ -390,7 +397,7 @@ void Replay::Run(ReplayRun& run) const {
   auto object = [&run](int32_t slot) { return slot < 0 ? nullptr : run.objects[static_cast<size_t>(slot)]; };
   for (const Op& op : ops_) {
     HRESULT hr = S_OK;
-    IquvObject* self = op.target >= 0 ? object(op.target) : nullptr;
+    IquvObject* self = TargetsObject(op.kind) ? object(op.target) : nullptr;
     switch (op.kind) {
       case OpKind::ObjectGetID: {
         GUID id{};

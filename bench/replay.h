@@ -25,6 +25,8 @@
 
 namespace bench {
 
+// The IquvObject calls come first, up to ObjectGetConfiguration (replay.cpp
+// tells an op on an object by that).
 enum class OpKind : uint8_t {
   ObjectGetID,
   ObjectGetClass,

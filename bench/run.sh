@@ -25,7 +25,9 @@ echo "== instructions (callgrind)" >&2
 python3 "$here/callgrind.py" --bench "$bench" --out "$out" --skip Upgrade0to7/1000
 
 echo "== module sections (the module that ships)" >&2
-# A writable table or a static initialiser of ours fails the run, after the report.
+# A writable table, writable data of a kind the check does not allow or a
+# static initialiser of ours fails the run, after the report; so does a
+# library of the dist build that is missing (bench/sections.py).
 module_status=0
 python3 "$here/sections.py" --module "$module" --build "$dist_build" --json "$out/sections.json" > "$out/sections.md" || module_status=$?
 cat "$out/sections.md"
@@ -34,6 +36,6 @@ python3 "$here/report.py" --dir "$out" > "$out/results.md"
 echo "== results: $out/results.md" >&2
 cat "$out/results.md"
 if [ "$module_status" -ne 0 ]; then
-  echo "== the module check failed: see the tables and initialisers above" >&2
+  echo "== the module check failed: see the faults above" >&2
   exit "$module_status"
 fi

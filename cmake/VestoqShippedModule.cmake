@@ -5,6 +5,9 @@
 #
 # Defines:
 #   VESTOQ_SHIPPED_MODULE      its path on this machine
+#   VESTOQ_DIST_BUILD          the build tree that made it (the dist preset's
+#                              binaryDir), whose libraries the section check
+#                              reads from the list that build writes there
 #   vestoq_shipped_module      an interface target whose header
 #                              "shipped_module.h" gives the path as the
 #                              programs under Wine open it (drive Z: is /)
@@ -13,6 +16,8 @@
 #   that loads the module requires it.
 set(VESTOQ_SHIPPED_MODULE ${CMAKE_SOURCE_DIR}/build/dist/VESTOQ.qve
     CACHE FILEPATH "The module that ships (built by the dist preset), which the Windows tests load")
+set(VESTOQ_DIST_BUILD ${CMAKE_SOURCE_DIR}/build/dist-build
+    CACHE PATH "The build tree of the dist preset, which made VESTOQ_SHIPPED_MODULE")
 set(VESTOQ_SHIPPED_MODULE_MISSING
     "${VESTOQ_SHIPPED_MODULE} is missing: build it with ./vestoq run (or: cmake --workflow --preset dist)")
 

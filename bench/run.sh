@@ -18,6 +18,17 @@ mkdir -p "$out"
 
 echo "== benchmarks (plug-in and replay side by side)" >&2
 "$bench" --benchmark_out="$out/benchmarks.json" --benchmark_out_format=json
+# A benchmark whose check failed is skipped with its error, and the program
+# still ends with status 0: the run fails for it at the end, after the report.
+bench_status=0
+python3 - "$out/benchmarks.json" <<'CHECK' || bench_status=1
+import json, sys
+failed = [b["name"] + ": " + b.get("error_message", "")
+          for b in json.load(open(sys.argv[1]))["benchmarks"] if b.get("error_occurred")]
+for line in failed:
+    print("== benchmark failed: " + line, file=sys.stderr)
+sys.exit(1 if failed else 0)
+CHECK
 
 # The largest upgrade makes millions of host calls: under callgrind it would
 # take the better part of an hour, so its instructions are not counted.
@@ -35,6 +46,10 @@ cat "$out/sections.md"
 python3 "$here/report.py" --dir "$out" > "$out/results.md"
 echo "== results: $out/results.md" >&2
 cat "$out/results.md"
+if [ "$bench_status" -ne 0 ]; then
+  echo "== a benchmark's check failed: see its error above" >&2
+  exit 1
+fi
 if [ "$module_status" -ne 0 ]; then
   echo "== the module check failed: see the faults above" >&2
   exit "$module_status"

@@ -36,7 +36,7 @@ HRESULT StepToElement(IquvObject** current, uint32_t attribute, const char* inde
   // N + 1 entries must be countable in a u32 and in the allocation's bytes.
   if (index < 0 || index >= int64_t{UINT32_MAX}) return E_INVALIDARG;
   const uint32_t capacity = static_cast<uint32_t>(index) + 1;
-  if (capacity > SIZE_MAX / sizeof(IquvObject*)) return E_INVALIDARG;
+  if (PointerRoomOverflows(capacity)) return E_INVALIDARG;
 
   // The element indices of the default tables are below eight: their arrays
   // fit in this room and a walk needs no heap; a larger index takes the array

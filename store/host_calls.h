@@ -84,9 +84,11 @@ namespace detail {
 // handed out: empty when the host left the out-pointer NULL. After a failed
 // call the out-pointer is not used. Every throwing wrapper that hands out an
 // interface runs through here, Commit on every object among them, so the
-// pointer is made only once the call succeeded: filled through put(), with
-// the unwinding that a pointer alive across the throw needs, this path cost a
-// Discover about a sixth more of the plug-in's own instructions.
+// pointer is made only once the call succeeded: the call writes into a plain
+// local, which Adopt takes over after ThrowIfFailed has passed. Filled through
+// put() instead, the pointer would be alive across the throw, and the
+// unwinding that needs made this path cost a Discover about a sixth more of
+// the plug-in's own instructions.
 template <class Out, class Self, class Call>
 PtrFor<Out, Self> CallForInterface(const HostMethod& method, IUnknown* object, Call call) {
   Out* out = nullptr;

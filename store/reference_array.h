@@ -10,6 +10,16 @@
 
 namespace vestoq {
 
+// Whether room for `count` pointers has a byte size beyond size_t: possible
+// only where size_t is 32 bits wide, as on i686.
+inline bool PointerRoomOverflows(uint32_t count) {
+  if constexpr (SIZE_MAX / sizeof(IquvObject*) >= UINT32_MAX) {
+    return false;
+  } else {
+    return count > SIZE_MAX / sizeof(IquvObject*);
+  }
+}
+
 class HandedOutArray {
  public:
   HandedOutArray() = default;
@@ -29,7 +39,7 @@ class HandedOutArray {
   bool Allocate(uint32_t capacity) {
     Clear();
     Free();
-    if (capacity == 0 || capacity > SIZE_MAX / sizeof(IquvObject*)) return false;
+    if (capacity == 0 || PointerRoomOverflows(capacity)) return false;
     if (capacity <= roomSize_) {
       for (uint32_t i = 0; i < capacity; ++i) room_[i] = nullptr;
       entries_ = room_;

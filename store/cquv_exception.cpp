@@ -20,7 +20,14 @@ class AutomationString {
   ~AutomationString() {
     if (text_) plat::SysFreeString(text_);
   }
-  BSTR* Receive() { return &text_; }
+  // Reads the text with read(BSTR*). A failed read hands out no string: what
+  // it wrote is dropped unfreed. Answers whether the read succeeded.
+  template <class Read>
+  bool Fill(Read read) {
+    if (read(&text_) >= 0) return true;
+    text_ = nullptr;
+    return false;
+  }
   // A NULL text reads as empty.
   WideString ToString() const {
     WideString result;
@@ -69,13 +76,18 @@ CquvException::CquvException(const char* methodText, IUnknown* object, REFIID ii
   if (SkipsRecord(plat::GetErrorInfo(0, record.Receive())) || !record) return;
 
   // The reads, in order; the first failure ends them and the texts stay empty.
-  // What GetGUID and GetHelpContext wrote before that stays.
+  // What GetGUID and GetHelpContext read before that stays; what a failed read
+  // wrote is no value and is not kept.
   AutomationString descriptionText, helpFileText, sourceText;
-  if (record->GetDescription(descriptionText.Receive()) < 0) return;
-  if (record->GetGUID(&errorGuid) < 0) return;
-  if (record->GetHelpContext(&helpContext) < 0) return;
-  if (record->GetHelpFile(helpFileText.Receive()) < 0) return;
-  if (record->GetSource(sourceText.Receive()) < 0) return;
+  if (!descriptionText.Fill([&](BSTR* text) { return record->GetDescription(text); })) return;
+  GUID guid{};
+  if (record->GetGUID(&guid) < 0) return;
+  errorGuid = guid;
+  DWORD context = 0;
+  if (record->GetHelpContext(&context) < 0) return;
+  helpContext = context;
+  if (!helpFileText.Fill([&](BSTR* text) { return record->GetHelpFile(text); })) return;
+  if (!sourceText.Fill([&](BSTR* text) { return record->GetSource(text); })) return;
 
   description = descriptionText.ToString();
   helpFile = helpFileText.ToString();

@@ -52,11 +52,13 @@ class HandedOutArray {
   }
 
   // Reads the array into the room; the count the host reports, never more
-  // than the room, is what the holder then owns. A failed read owns nothing.
+  // than the room, is what the holder then owns. A failed read owns nothing
+  // and reports a count of 0, whatever it wrote.
   HRESULT Read(IquvObject* object, uint32_t attribute, uint32_t* reported) {
     uint32_t count = 0;
     HRESULT hr = object->GetReferenceArray(attribute, capacity_, entries_, &count);
-    if (hr >= 0) filled_ = count < capacity_ ? count : capacity_;
+    if (hr < 0) count = 0;
+    filled_ = count < capacity_ ? count : capacity_;
     if (reported) *reported = count;
     return hr;
   }

@@ -168,21 +168,30 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
     element.Commit();
     motion.Commit();
   } catch (...) {
-    // Their answers are not read: the failure that brought us here is the one reported.
+    // The failure that brought us here is the one reported; what these calls
+    // answer only decides what else can be done.
+    bool listed = false;  // the motion object's list is the one it had
     if (dropped) {
-      // The whole list as it was read, which also takes back the new entry.
+      // The entries as they were read, the old object's last: an entry whose
+      // object is gone reads back as NULL, as in the list the drop wrote.
       IquvObject* all[11];
       for (uint32_t i = 0; i <= base; ++i) all[i] = children[i];
-      motion->SetReferenceArray(AttrChildren, base + 1, all);
-    } else if (linking) {
-      motion->RemoveFromReferenceArray(AttrChildren, settings.get());
+      listed = SUCCEEDED(motion->SetReferenceArray(AttrChildren, base + 1, all));
+      // Kept out of the list, the old object lets go of the motion object as
+      // its parent too, so that no half of that link is left.
+      if (!listed) children[base]->RemoveFromReferenceArray(AttrParents, object);
     }
+    if (!listed && linking) motion->RemoveFromReferenceArray(AttrChildren, settings.get());
     if (referenced) motion->SetReference(reference, earlierTarget.get());
     RemoveMadeObject(configuration.get(), element);
     RemoveMadeObject(configuration.get(), settings);
     throw;
   }
-  if (replacing) configuration->RemoveObject(oldId, nullptr);  // its result is not read
+  // Kept when the host refuses to remove it, yet no longer a child: it lets
+  // go of the motion object as its parent too, so that no half link is left.
+  if (replacing && FAILED(configuration->RemoveObject(oldId, nullptr))) {
+    children[base]->RemoveFromReferenceArray(AttrParents, object);
+  }
 }
 
 void RescaleElementValues(IquvObject* object, uint32_t elementCount, uint32_t referenceA,

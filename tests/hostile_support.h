@@ -127,6 +127,11 @@ struct MethodCase {
   // (the injected one) rather than mapping it.
   std::vector<std::string> passThrough = {};
   int parts = 1;  // test cases the sweep is split into, to run side by side
+  // Also swept with every call failing from the point on. A host that refuses
+  // every call from some point on also refuses the ones that would put back
+  // what the method changed before it: a method that changes links before a
+  // failure can be undone only by a host that still answers.
+  bool persistent = true;
 };
 
 struct SweepOutcome {

@@ -109,6 +109,23 @@ void VersionFiveConfiguration(World& w) {
   w.Named(MotionClass_178A75BF, u"Four");
 }
 
+// A four-element motion object named `name` whose settings objects are its
+// children, in the order the discovery links them, both halves of each link:
+// its synchronization settings last, where the version-5 table replaces them.
+GUID LinkedFourElementObject(World& w, const char16_t* name) {
+  const GUID motion = w.Named(MotionClass_178A75BF, name);
+  std::vector<GUID> children;
+  for (uint32_t reference :
+       {AttrSettingsRef14, AttrSettingsRef15, AttrSettingsRef16, AttrSettingsRef17, AttrSettingsRef18,
+        AttrSettingsRef19, AttrSettingsRef1A, AttrSettingsRef1B, AttrSettingsRef1C, AttrSettingsRef13}) {
+    const GUID child = w.host->Reference(motion, reference);
+    children.push_back(child);
+    w.host->Set(child, AttrParents, std::vector<GUID>{motion});
+  }
+  w.host->Set(motion, AttrChildren, children);
+  return motion;
+}
+
 constexpr IID kIidUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 constexpr IID kIidOther = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};
 
@@ -417,6 +434,21 @@ std::vector<MethodCase> Cases() {
        true,
        {"IquvObject::GetClass", "IquvClass::GetID", "IquvConfiguration::Commit"},
        4},
+      // The version-5 table replaces the synchronization settings at the end
+      // of the children list; once it has dropped them from the list, a
+      // failure gives the list back (not swept persistent: that host refuses
+      // it).
+      {"IquvObjectHandler::UpgradeObject",
+       "four-element object with its settings as children, version 0 to 7",
+       {},
+       [](World& w) { w.ids["object"] = LinkedFourElementObject(w, u"Axis"); },
+       [](World& w) { return w.handler->UpgradeObject(w.Object("object"), 0, 7); },
+       S_OK,
+       kOkOrFail,
+       true,
+       {"IquvObject::GetClass", "IquvClass::GetID", "IquvConfiguration::Commit"},
+       4,
+       false},
   };
   return cases;
 }
@@ -438,6 +470,7 @@ std::vector<SweepParam> Params() {
     const int parts = cases[i].parts;
     for (const bool writing : {false, true}) {
       for (Mode mode : {Mode::Transient, Mode::Persistent}) {
+        if (mode == Mode::Persistent && !cases[i].persistent) continue;
         for (int part = 0; part < parts; ++part) params.push_back({i, mode, writing, part, parts});
       }
     }
@@ -503,6 +536,34 @@ TEST(HostCallSweepControl, FindsAPassedOnFailureAndALeak) {
     EXPECT_NE(outcome.deviations[0].find(Hex(kInjectedFailure)), std::string::npos) << outcome.deviations[0];
     ASSERT_FALSE(outcome.problems.empty());
     EXPECT_NE(outcome.problems[0].find("IquvClass::GetID"), std::string::npos) << Join(outcome.problems);
+  }
+}
+
+// With the failing calls writing their out-parameters, the sweep also catches
+// a method that frees the text a failed name read wrote; without, it cannot.
+TEST(HostCallSweepControl, WritingFindsTheTextOfAFailedReadFreed) {
+  const MethodCase faulty = {"faulty",
+                             "a motion object",
+                             {},
+                             [](World& w) { w.ids["object"] = w.Named(MotionClass_178A75BF, u"Axis"); },
+                             [](World& w) {
+                               WCHAR* name = nullptr;
+                               const HRESULT hr = w.Object("object")->GetString(AttrName, &name);
+                               quvFree(name);  // also after a failed read: the fault
+                               return FAILED(hr) ? E_FAIL : S_OK;
+                             },
+                             S_OK,
+                             kFail};
+  for (Mode mode : {Mode::Transient, Mode::Persistent}) {
+    SCOPED_TRACE(ModeName(mode));
+    const SweepOutcome writing = RunHostSweep(faulty, mode, true, 0, 1);
+    ASSERT_EQ(writing.problems.size(), 1u) << Join(writing.problems);
+    EXPECT_NE(writing.problems[0].find("point 1 (IquvObject::GetString)"), std::string::npos);
+    EXPECT_NE(writing.problems[0].find("quvFree of the text written by a failed IquvObject::GetString"),
+              std::string::npos)
+        << writing.problems[0];
+    const SweepOutcome plain = RunHostSweep(faulty, mode, false, 0, 1);
+    EXPECT_TRUE(plain.problems.empty()) << Join(plain.problems);
   }
 }
 

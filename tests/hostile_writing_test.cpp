@@ -100,21 +100,32 @@ std::vector<Case> Cases() {
          PlugBoard(2, 27, 0x55, "Plovik A");
          w.Require(w.resource->Discover(w.Config(), 0) == S_OK, "first scan");
        },
-       [](World&) {
+       [](World& w) {
          BoardScanner scanner;
-         return scanner.Discover(TheWorld().Config()) ? S_OK : E_FAIL;
+         return scanner.Discover(w.Config()) ? S_OK : E_FAIL;
        },
        // The present-flag walk makes two Next calls (the board, the end); the
        // third is the refresh's, answered with success and no id.
        sim::Fault::On("IquvEnumID::Next").Skip(2).Empty(),
        {S_OK},
        [](const sim::Host& host) {
-         std::string asked;
-         for (const sim::Call& call : host.Log()) {
-           if (call.Name() == "IquvConfiguration::GetObject" && call.value == "NULL")
-             asked += call.ToString() + "\n";
+         std::string found;
+         // The empty answer must be the refresh's: its query's last term is the slot.
+         const std::vector<sim::Call>& log = host.Log();
+         for (size_t i = 0; i < log.size(); ++i) {
+           if (!log[i].faulted) continue;
+           size_t term = i;
+           while (term > 0 && log[term].Name().rfind("IquvQuery::", 0) != 0) --term;
+           if (log[term].Name() != "IquvQuery::AddU32Term" || log[term].attribute != AttrBoardSlot) {
+             found += "the empty answer was not the refresh's lookup: " + log[i].ToString() + "\n";
+           }
          }
-         return asked.empty() ? "" : "asked for an object by an id no enumeration gave:\n" + asked;
+         for (const sim::Call& call : log) {
+           if (call.Name() == "IquvConfiguration::GetObject" && call.value == "NULL") {
+             found += "asked for an object by an id no enumeration gave: " + call.ToString() + "\n";
+           }
+         }
+         return found;
        }},
   };
 }

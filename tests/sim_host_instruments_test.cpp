@@ -254,6 +254,8 @@ TEST_F(InstrumentTest, WritingFailuresLeaveDecoysThatAreReportedWhenUsed) {
   expectMisuse("Release on object written by a failed IquvObject::GetReference on owner");
   EXPECT_HR(S_OK, o->SetReference(kRef, ref));
   expectMisuse("SetReference was given object written by a failed IquvObject::GetReference");
+  o->AddToReferenceArray(kList, ref);
+  expectMisuse("AddToReferenceArray was given object written by a failed IquvObject::GetReference");
 
   failNext("IquvObject::GetReferenceArray");
   IquvObject* entries[3] = {};
@@ -273,6 +275,18 @@ TEST_F(InstrumentTest, WritingFailuresLeaveDecoysThatAreReportedWhenUsed) {
   ASSERT_NE(cls, nullptr);
   cls->AddRef();
   expectMisuse("AddRef on class written by a failed IquvObject::GetClass on owner");
+  ASSERT_HR(S_OK, o->GetClass(&cls));
+  failNext("IquvClass::GetID");
+  GUID classId{};
+  EXPECT_HR(kDenied, cls->GetID(&classId));
+  cls->Release();
+  EXPECT_EQ(classId, sim::kDecoyId);
+  IquvObject* made = nullptr;
+  EXPECT_HR(sim::kErrNoClass, config()->CreateObject(classId, 1, &made));
+  expectMisuse("CreateObject was given the id that a failed call wrote");
+  IquvQuery* byClass = nullptr;
+  EXPECT_HR(sim::kErrNoClass, config()->CreateObjectQuery(classId, 1, 0, &byClass));
+  expectMisuse("CreateObjectQuery was given the id that a failed call wrote");
 
   failNext("IquvObject::GetID");
   GUID id{};
@@ -286,6 +300,8 @@ TEST_F(InstrumentTest, WritingFailuresLeaveDecoysThatAreReportedWhenUsed) {
   failNext("IquvObject::GetU32");
   EXPECT_HR(kDenied, o->GetU32(kU32, &u));
   EXPECT_EQ(u, sim::kDecoyU32);
+  EXPECT_HR(S_OK, o->SetU32(kU32, u));
+  expectMisuse("SetU32 was given the number that a failed call wrote");
   double f = 0;
   failNext("IquvObject::GetF64");
   EXPECT_HR(kDenied, o->GetF64(kF64, &f));
@@ -308,6 +324,10 @@ TEST_F(InstrumentTest, WritingFailuresLeaveDecoysThatAreReportedWhenUsed) {
   e->Release();
 
   ASSERT_HR(S_OK, config()->CreateObjectQuery(kBase, 1, 0, &q));
+  failNext("IquvObject::GetString");
+  EXPECT_HR(kDenied, o->GetString(kName, &text));
+  EXPECT_HR(S_OK, q->AddStringTerm(kName, text));
+  expectMisuse("AddStringTerm was given the text written by a failed IquvObject::GetString");
   failNext("IquvConfiguration::EnumObjects");
   EXPECT_HR(kDenied, config()->EnumObjects(q, &e));
   ASSERT_NE(e, nullptr);
@@ -335,11 +355,14 @@ TEST_F(InstrumentTest, WritingFailuresLeaveDecoysThatAreReportedWhenUsed) {
     expectMisuse(std::string("Release on object written by a failed ") + method);
   }
   EXPECT_EQ(host().Objects(kBase).size(), 1u) << "the failed creation made nothing";
-  for (const char* method : {"IquvConfiguration::Commit", "IquvObject::Commit"}) {
+  for (const char* method :
+       {"IquvConfiguration::Commit", "IquvObject::Commit", "IquvConfiguration::RemoveObject"}) {
     failNext(method);
     IUnknown* result = nullptr;
-    const HRESULT hr =
-        std::string(method) == "IquvObject::Commit" ? o->Commit(&result) : config()->Commit(0, &result);
+    const std::string name = method;
+    const HRESULT hr = name == "IquvObject::Commit"          ? o->Commit(&result)
+                       : name == "IquvConfiguration::Commit" ? config()->Commit(0, &result)
+                                                             : config()->RemoveObject(owner, &result);
     EXPECT_HR(kDenied, hr);
     ASSERT_NE(result, nullptr) << method;
     result->Release();

@@ -344,10 +344,14 @@ TEST_F(EnumWalkTest, EndsAtAFailureTheEndASuccessWithoutAnIdOrTheVisitorsStop) {
 class ErrorInfoTest : public StoreTest {
  protected:
   // Fails SetU32 on a fresh object with the record; returns what was thrown.
-  CquvException FailWith(const sim::ErrorRecord& record, sim::ErrorInfoSupport support) {
+  // With `writing`, the record's failing read writes its out-parameter first.
+  CquvException FailWith(const sim::ErrorRecord& record, sim::ErrorInfoSupport support,
+                         bool writing = false) {
     host().SetErrorInfoSupport(support);
     ObjectPtr object = Object(host().Create(MotionClass_178A75BF));
-    host().Inject(sim::Fault::On("IquvObject::SetU32").Hr(E_INVALIDARG).WithRecord(record));
+    sim::Fault fault = sim::Fault::On("IquvObject::SetU32").Hr(E_INVALIDARG).WithRecord(record);
+    if (writing) fault.Writing();
+    host().Inject(fault);
     try {
       object.SetU32(0x58C0001E, 5);
     } catch (const CquvException& e) {
@@ -381,29 +385,34 @@ TEST_F(ErrorInfoTest, TheRecordFillsTheFieldsOnlyWhenEveryReadSucceeds) {
       {"no ISupportErrorInfo", sim::ErrorInfoSupport::NoInterface, 0, false, false, false, false},
       {"interface declined", sim::ErrorInfoSupport::Declined, 0, false, false, false, false},
   };
-  for (const Case& c : cases) {
-    Reset();
-    sim::ErrorRecord record;
-    record.description = u"Value out of range";
-    record.guid = recordGuid;
-    record.helpContext = 77;
-    record.helpFile = u"store.hlp";
-    record.source = u"Varnex";
-    record.nullDescription = c.nullDescription;
-    record.failingRead = c.failingRead;
-    const CquvException e = FailWith(record, c.support);
-    EXPECT_STREQ(e.what(), "IquvObject::SetU32") << c.what;
-    EXPECT_EQ(Hr(e.hr), Hr(E_INVALIDARG)) << c.what;
-    const WideString empty;
-    const WideString description =
-        c.strings && !c.nullDescription ? testing::Wide(u"Value out of range") : empty;
-    EXPECT_TRUE(e.description == description) << c.what;
-    EXPECT_TRUE(e.helpFile == (c.strings ? testing::Wide(u"store.hlp") : empty)) << c.what;
-    EXPECT_TRUE(e.source == (c.strings ? testing::Wide(u"Varnex") : empty)) << c.what;
-    EXPECT_TRUE(e.errorGuid == (c.guid ? recordGuid : zero)) << c.what;
-    EXPECT_EQ(e.helpContext, c.context ? 77u : 0u) << c.what;
-    // Every automation string that a read returned has been freed.
-    ExpectClean(c.what);
+  // Each case twice: the failing read leaves its out-parameter alone, then writes it
+  // first; what it wrote is neither kept nor freed.
+  for (const bool writing : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(writing ? "the failing read writes" : "");
+      Reset();
+      sim::ErrorRecord record;
+      record.description = u"Value out of range";
+      record.guid = recordGuid;
+      record.helpContext = 77;
+      record.helpFile = u"store.hlp";
+      record.source = u"Varnex";
+      record.nullDescription = c.nullDescription;
+      record.failingRead = c.failingRead;
+      const CquvException e = FailWith(record, c.support, writing);
+      EXPECT_STREQ(e.what(), "IquvObject::SetU32") << c.what;
+      EXPECT_EQ(Hr(e.hr), Hr(E_INVALIDARG)) << c.what;
+      const WideString empty;
+      const WideString description =
+          c.strings && !c.nullDescription ? testing::Wide(u"Value out of range") : empty;
+      EXPECT_TRUE(e.description == description) << c.what;
+      EXPECT_TRUE(e.helpFile == (c.strings ? testing::Wide(u"store.hlp") : empty)) << c.what;
+      EXPECT_TRUE(e.source == (c.strings ? testing::Wide(u"Varnex") : empty)) << c.what;
+      EXPECT_TRUE(e.errorGuid == (c.guid ? recordGuid : zero)) << c.what;
+      EXPECT_EQ(e.helpContext, c.context ? 77u : 0u) << c.what;
+      // Every automation string that a read returned has been freed.
+      ExpectClean(c.what);
+    }
   }
 }
 

@@ -413,10 +413,22 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
       {"IquvObject::Commit", false},
       {"IquvObject::Commit", true},
   };
+  // The motion objects: the last child named "Synchronization Settings" and
+  // replaced, its reference naming it or another object; or nothing to replace.
+  struct Fixture {
+    const char* what;
+    bool replacing;
+    bool otherTarget;  // the reference names an object other than the last child
+  };
+  const Fixture fixtures[] = {
+      {"replacing the object the reference names", true, false},
+      {"replacing, the reference naming another object", true, true},
+      {"nothing to replace", false, false},
+  };
   size_t cases = 0;
-  for (const bool replacing : {true, false}) {
+  for (const Fixture& f : fixtures) {
     std::vector<Call> calls;
-    if (replacing) calls.push_back(drop);
+    if (f.replacing) calls.push_back(drop);
     calls.insert(calls.end(), std::begin(writes), std::end(writes));
     for (size_t i = 0; i < calls.size(); ++i) {
       const Call& c = calls[i];
@@ -424,15 +436,21 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
       const uint64_t skip = static_cast<uint64_t>(
           std::count_if(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(i),
                         [&](const Call& earlier) { return std::string(earlier.method) == c.method; }));
-      SCOPED_TRACE(std::string(replacing ? "replacing, " : "nothing to replace, ") + c.method + " skip " +
-                   std::to_string(skip));
+      SCOPED_TRACE(std::string(f.what) + ", " + c.method + " skip " + std::to_string(skip));
       ++cases;
       Reset();
       const GUID motion = Motion(MotionClass_178A75BF);
       const GUID oldSync = At(motion, AttrSettingsRef13);
       host().SetLabel(oldSync, "OldSync");
       // Another name: the last child is kept, and the reference still names it.
-      if (!replacing) host().Set(oldSync, AttrName, std::u16string(u"Spare Settings"));
+      if (!f.replacing) host().Set(oldSync, AttrName, std::u16string(u"Spare Settings"));
+      const char* earlier = "OldSync";
+      if (f.otherTarget) {
+        const GUID other = host().Create(SyncSettingsClass);
+        host().SetLabel(other, "Other");
+        host().Set(motion, AttrSettingsRef13, other);
+        earlier = "Other";
+      }
       const std::vector<GUID> children = host().References(motion, AttrChildren);
       const std::vector<GUID> before = host().Objects();
       const std::string target =
@@ -440,14 +458,58 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
       EXPECT_EQ(target == "Motion", c.onMotion) << target;
       EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), 2u);
 
-      EXPECT_EQ(host().Label(At(motion, AttrSettingsRef13)), "OldSync") << "the reference";
+      EXPECT_EQ(host().Label(At(motion, AttrSettingsRef13)), earlier) << "the reference";
       EXPECT_EQ(host().References(motion, AttrChildren), children) << "the children";
       EXPECT_TRUE(host().Exists(oldSync)) << "the old synchronization settings";
       EXPECT_EQ(host().Objects(), before) << "a new object is left";
       ExpectClean();
     }
   }
-  EXPECT_EQ(cases, 12u + 11u);
+  EXPECT_EQ(cases, 12u + 12u + 11u);
+}
+
+// When the host refuses even the write that gives the motion object its list
+// back, the old synchronization settings, kept out of the list, no longer name
+// the motion object as their parent: the two stay a pair, and the list names
+// no removed new object.
+TEST_F(TablesApply, SynchronizationSettingsListThatCannotBeWrittenBackLeavesNoHalfLink) {
+  const GUID motion = Motion(MotionClass_178A75BF);
+  const GUID oldSync = At(motion, AttrSettingsRef13);
+  host().SetLabel(oldSync, "OldSync");
+  std::vector<GUID> children = host().References(motion, AttrChildren);
+  const std::vector<GUID> before = host().Objects();
+  // The motion object's commit fails, and so does the list's second write on it.
+  host().Inject(sim::Fault::On("IquvObject::SetReferenceArray").Object("Motion").Skip(1).Hr(kDenied));
+  EXPECT_EQ(
+      PreambleRaises(motion, sim::Fault::On("IquvObject::Commit").Skip(2).Hr(kDenied), "IquvObject::Commit"),
+      "Motion");
+  EXPECT_EQ(host().FaultsFired(), 2u);
+
+  children.pop_back();  // the old object's entry could not be put back
+  EXPECT_EQ(host().References(motion, AttrChildren), children);
+  EXPECT_EQ(host().Label(At(motion, AttrSettingsRef13)), "OldSync");
+  EXPECT_TRUE(host().Exists(oldSync));
+  EXPECT_EQ(host().References(oldSync, AttrParents), std::vector<GUID>{});
+  EXPECT_EQ(host().Objects(), before);
+}
+
+// The old synchronization settings go once the new ones are committed; when
+// the host refuses their removal, they stay, and let go of the motion object
+// as their parent, as the motion object's list let go of them.
+TEST_F(TablesApply, SynchronizationSettingsWhoseRemovalIsRefusedStayUnlinked) {
+  const GUID motion = Motion(MotionClass_178A75BF);
+  const GUID oldSync = At(motion, AttrSettingsRef13);
+  std::vector<GUID> children = host().References(motion, AttrChildren);
+  host().Inject(sim::Fault::On("IquvConfiguration::RemoveObject").Hr(kDenied));
+  AddSynchronizationSettings(host().Object(motion), AttrSettingsRef13, 2);
+  EXPECT_TRUE(host().FaultFired());
+
+  const GUID fresh = At(motion, AttrSettingsRef13);
+  EXPECT_NE(fresh, oldSync);
+  children.back() = fresh;
+  EXPECT_EQ(host().References(motion, AttrChildren), children);
+  EXPECT_TRUE(host().Exists(oldSync));
+  EXPECT_EQ(host().References(oldSync, AttrParents), std::vector<GUID>{});
 }
 
 // ---------------------------------------------------------------- RescaleElementValues
@@ -570,19 +632,30 @@ TEST_F(TablesRescale, NothingForNoElementsOrNoSettingsObject) {
 }
 
 TEST_F(TablesRescale, MissingFactorCountsAsOne) {
+  enum class Missing { SettingsObject, Element, Value };
   const struct {
     const char* what;
-    bool noSettings;
-  } cases[] = {{"no settings object at B", true}, {"no element at B", false}};
+    Missing missing;
+  } cases[] = {{"no settings object at B", Missing::SettingsObject},
+               {"no element at B", Missing::Element},
+               // A failed read, even one that wrote its out-parameter first, gives no value.
+               {"the value at B cannot be read", Missing::Value}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ExpectClean();
     Reset();
     SetUp();
-    if (c.noSettings) {
-      host().Set(motion_, AttrSettingsRef14, GUID{});
-    } else {
-      host().Set(At(motion_, AttrSettingsRef14), AttrElements, std::vector<GUID>{});
+    switch (c.missing) {
+      case Missing::SettingsObject:
+        host().Set(motion_, AttrSettingsRef14, GUID{});
+        break;
+      case Missing::Element:
+        host().Set(At(motion_, AttrSettingsRef14), AttrElements, std::vector<GUID>{});
+        break;
+      case Missing::Value:
+        host().Set(source_, AttrElementValue10, 9.0);
+        host().Inject(sim::Fault::On("IquvObject::GetF64").Attribute(AttrElementValue10).Writing());
+        break;
     }
     host().Set(element_[0], 0x68C000D4, 160.0);
     host().Set(element_[0], 0x68C000D7, 0.0);
@@ -667,7 +740,7 @@ TEST_F(TablesApply, FaultSweepOverAFullTable) {
       for (const GUID& id : host().Objects())
         EXPECT_FALSE(std::find(before.begin(), before.end(), id) == before.end()) << host().Label(id);
     }
-    (threw ? raised : quiet)++;
+    if (!writing) (threw ? raised : quiet)++;
     if (n > total) {
       EXPECT_FALSE(host().FaultFired());
     }

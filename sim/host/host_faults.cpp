@@ -65,10 +65,13 @@ constexpr IID kIID_IErrorInfo = {
     0x1CF2B120, 0x547D, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 
 // The error record a fault leaves on the thread: a COM object of its own that
-// lives as long as somebody holds it.
+// lives as long as somebody holds it. Left by a fault of the writing mode, its
+// failing read writes its out-parameter first: a text that no SysAllocString
+// gave out (the simulated system reports a SysFreeString of it), kDecoyId or
+// kDecoyU32.
 class ErrorRecordImpl final : public IErrorInfo {
  public:
-  explicit ErrorRecordImpl(const ErrorRecord& r) : r_(r) {}
+  ErrorRecordImpl(const ErrorRecord& r, bool writes) : r_(r), writes_(writes) {}
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (out == nullptr) return E_POINTER;
@@ -87,7 +90,7 @@ class ErrorRecordImpl final : public IErrorInfo {
     return n;
   }
   HRESULT STDMETHODCALLTYPE GetGUID(GUID* guid) override {
-    if (r_.failingRead == 2) return r_.readHr;
+    if (r_.failingRead == 2) return Failed(guid, kDecoyId);
     if (guid == nullptr) return E_POINTER;
     *guid = r_.guid;
     return S_OK;
@@ -103,7 +106,7 @@ class ErrorRecordImpl final : public IErrorInfo {
   }
   HRESULT STDMETHODCALLTYPE GetHelpFile(BSTR* text) override { return Text(4, r_.helpFile, text); }
   HRESULT STDMETHODCALLTYPE GetHelpContext(DWORD* context) override {
-    if (r_.failingRead == 3) return r_.readHr;
+    if (r_.failingRead == 3) return Failed(context, DWORD{kDecoyU32});
     if (context == nullptr) return E_POINTER;
     *context = r_.helpContext;
     return S_OK;
@@ -111,8 +114,16 @@ class ErrorRecordImpl final : public IErrorInfo {
 
  private:
   ~ErrorRecordImpl() = default;
+  // The answer of the failing read, which in the writing mode writes `decoy` first.
+  template <class T>
+  HRESULT Failed(T* out, T decoy) {
+    if (writes_ && out != nullptr) *out = decoy;
+    return r_.readHr;
+  }
   HRESULT Text(int read, const std::u16string& s, BSTR* text) {
-    if (r_.failingRead == read) return r_.readHr;
+    // A length prefix of 10 bytes, then "decoy": shaped as a string, yet never allocated.
+    static OLECHAR decoy[] = {10, 0, 'd', 'e', 'c', 'o', 'y', 0};
+    if (r_.failingRead == read) return Failed(text, static_cast<BSTR>(decoy + 2));
     if (text == nullptr) return E_POINTER;
     std::basic_string<OLECHAR> w(s.begin(), s.end());
     *text = plat::SysAllocString(w.c_str());
@@ -120,6 +131,7 @@ class ErrorRecordImpl final : public IErrorInfo {
   }
 
   ErrorRecord r_;
+  bool writes_;
   ULONG refs_ = 1;
 };
 
@@ -144,9 +156,10 @@ CallScope::CallScope(Host::State* st, Counted* self, const char* iface, const ch
   if (std::optional<Fault> f = st_->MatchFault(call_)) {
     call_.faulted = true;
     Stop(f->hr);
-    if (f->answer == Fault::Answer::Fail) writes_ = f->writes;
+    // Only a failure writes: a call answered with a success code hands out nothing.
+    if (f->answer == Fault::Answer::Fail) writes_ = f->writes && FAILED(f->hr);
     if (f->answer == Fault::Answer::Fail && f->hasRecord) {
-      IErrorInfo* rec = new ErrorRecordImpl(f->record);
+      IErrorInfo* rec = new ErrorRecordImpl(f->record, writes_);
       plat::SetErrorInfo(0, rec);
       rec->Release();
       recordSet_ = true;

@@ -218,18 +218,21 @@ HRESULT STDMETHODCALLTYPE ObjectImpl::Revert() {
 }
 
 HRESULT STDMETHODCALLTYPE ObjectImpl::SetI32(uint32_t attr, int32_t value) {
+  st->ArgumentNumber(static_cast<uint32_t>(value), "SetI32");
   CallScope c = Scope("SetI32", attr, std::to_string(value));
   if (c.Stopped()) return c.Finish();
   return c.Finish(Write(attr, {AttrType::U32, AttrType::I32}, static_cast<uint32_t>(value)));
 }
 
 HRESULT STDMETHODCALLTYPE ObjectImpl::SetU32(uint32_t attr, uint32_t value) {
+  st->ArgumentNumber(value, "SetU32");
   CallScope c = Scope("SetU32", attr, std::to_string(value));
   if (c.Stopped()) return c.Finish();
   return c.Finish(Write(attr, {AttrType::U32, AttrType::I32}, value));
 }
 
 HRESULT STDMETHODCALLTYPE ObjectImpl::SetF64(uint32_t attr, double value) {
+  st->ArgumentNumber(value, "SetF64");
   CallScope c = Scope("SetF64", attr, Number(value));
   if (c.Stopped()) return c.Finish();
   return c.Finish(Write(attr, {AttrType::F64}, value));

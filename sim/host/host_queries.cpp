@@ -57,6 +57,7 @@ class QueryImpl final : public StoreObject<IquvQuery> {
 
  private:
   HRESULT AddNumber(const char* method, uint32_t attr, uint32_t value, const std::string& text) {
+    st->ArgumentNumber(value, method);
     CallScope c(st, this, "IquvQuery", method, nullptr, false, true, attr, text);
     if (c.Stopped()) return c.Finish();
     if (!IsInteger(AttrTypeOf(attr))) return c.Finish(kErrTypeMismatch);

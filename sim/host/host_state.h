@@ -139,6 +139,7 @@ struct Host::State {
     std::string what;
   };
   std::map<const void*, DecoyText> decoyTexts;
+  bool wroteDecoyNumbers = false;  // a failed call wrote kDecoyU32 or kDecoyF64
   std::vector<std::string> violations;
 
   void Violation(const std::string& what) { violations.push_back(what); }
@@ -151,6 +152,13 @@ struct Host::State {
   // An id or a text handed to a host call: one that a failed call wrote is misuse.
   void ArgumentId(const GUID& id, const char* method) {
     if (id == kDecoyId) Violation(std::string(method) + " was given the id that a failed call wrote");
+  }
+  // A number that a failed call wrote, once one has: there is no other way to tell it.
+  void ArgumentNumber(uint32_t value, const char* method) { DecoyNumber(value == kDecoyU32, method); }
+  void ArgumentNumber(double value, const char* method) { DecoyNumber(value == kDecoyF64, method); }
+  void DecoyNumber(bool decoy, const char* method) {
+    if (wroteDecoyNumbers && decoy)
+      Violation(std::string(method) + " was given the number that a failed call wrote");
   }
   void ArgumentText(const WCHAR* text, const char* method) {
     auto it = decoyTexts.find(text);
@@ -206,11 +214,15 @@ void WriteDecoy(Host::State* st, const std::string& what, WCHAR** out);
 inline void WriteDecoy(Host::State*, const std::string&, GUID* out) {
   if (out != nullptr) *out = kDecoyId;
 }
-inline void WriteDecoy(Host::State*, const std::string&, uint32_t* out) {
-  if (out != nullptr) *out = kDecoyU32;
+inline void WriteDecoy(Host::State* st, const std::string&, uint32_t* out) {
+  if (out == nullptr) return;
+  *out = kDecoyU32;
+  st->wroteDecoyNumbers = true;
 }
-inline void WriteDecoy(Host::State*, const std::string&, double* out) {
-  if (out != nullptr) *out = kDecoyF64;
+inline void WriteDecoy(Host::State* st, const std::string&, double* out) {
+  if (out == nullptr) return;
+  *out = kDecoyF64;
+  st->wroteDecoyNumbers = true;
 }
 
 // The intercept that every host call passes through: counting, released

@@ -139,6 +139,10 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   // children and its reference are written back, the old object is still in
   // the configuration, and both new objects are taken out again. The old
   // object leaves the configuration only once the new one is committed.
+  //
+  // Kept, yet out of the motion object's list: the old object lets go of the
+  // motion object as its parent too, so that no half of that link is left.
+  const auto unlinkOld = [&] { children[base]->RemoveFromReferenceArray(AttrParents, object); };
   bool dropped = false;
   bool referenced = false;
   bool linking = false;
@@ -177,9 +181,7 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
       IquvObject* all[11];
       for (uint32_t i = 0; i <= base; ++i) all[i] = children[i];
       listed = SUCCEEDED(motion->SetReferenceArray(AttrChildren, base + 1, all));
-      // Kept out of the list, the old object lets go of the motion object as
-      // its parent too, so that no half of that link is left.
-      if (!listed) children[base]->RemoveFromReferenceArray(AttrParents, object);
+      if (!listed) unlinkOld();
     }
     if (!listed && linking) motion->RemoveFromReferenceArray(AttrChildren, settings.get());
     if (referenced) motion->SetReference(reference, earlierTarget.get());
@@ -187,11 +189,8 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
     RemoveMadeObject(configuration.get(), settings);
     throw;
   }
-  // Kept when the host refuses to remove it, yet no longer a child: it lets
-  // go of the motion object as its parent too, so that no half link is left.
-  if (replacing && FAILED(configuration->RemoveObject(oldId, nullptr))) {
-    children[base]->RemoveFromReferenceArray(AttrParents, object);
-  }
+  // Kept when the host refuses to remove it.
+  if (replacing && FAILED(configuration->RemoveObject(oldId, nullptr))) unlinkOld();
 }
 
 void RescaleElementValues(IquvObject* object, uint32_t elementCount, uint32_t referenceA,

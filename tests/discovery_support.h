@@ -313,7 +313,7 @@ class MachineTest : public ::testing::Test {
         SCOPED_TRACE(writing ? "the failing call writes its out-parameters" : "");
         Fresh(options);
         prepare();
-        host_->Inject(writing ? sim::Fault::Nth(n).Writing() : sim::Fault::Nth(n));
+        host_->Inject(sim::Fault::Nth(n).Writing(writing));
         const int32_t answer = act();
         const bool firedHere = host_->FaultFired();
         host_->ClearFaults();

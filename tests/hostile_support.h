@@ -209,15 +209,9 @@ inline void CheckAfterRun(World& w, const std::string& where, bool fired, const 
 // With `writing`, each failing call first writes its out-parameters, as a
 // host may; the store reports any use of what it wrote.
 inline void Arm(sim::Host& host, Mode mode, bool writing, uint64_t n) {
-  sim::Fault fault = sim::Fault::Nth(n);
-  if (mode == Mode::Persistent) {
-    fault = sim::Fault();  // matches every call ...
-    fault.skip = n - 1;    // ... from the nth on
-    fault.always = true;
-  }
-  fault.hr = kInjectedFailure;
-  fault.writes = writing;
-  host.Inject(fault);
+  // Persistent: a fault on every call, from the nth on.
+  sim::Fault fault = mode == Mode::Transient ? sim::Fault::Nth(n) : sim::Fault().Skip(n - 1).Always();
+  host.Inject(fault.Hr(kInjectedFailure).Writing(writing));
 }
 
 // In the transient mode the injected HRESULT may come back only from a call

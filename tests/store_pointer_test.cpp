@@ -350,7 +350,7 @@ class ErrorInfoTest : public StoreTest {
     host().SetErrorInfoSupport(support);
     ObjectPtr object = Object(host().Create(MotionClass_178A75BF));
     sim::Fault fault = sim::Fault::On("IquvObject::SetU32").Hr(E_INVALIDARG).WithRecord(record);
-    if (writing) fault.Writing();
+    fault.Writing(writing);
     host().Inject(fault);
     try {
       object.SetU32(0x58C0001E, 5);

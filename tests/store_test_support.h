@@ -121,7 +121,7 @@ inline uint64_t Sweep(StoreTest& fixture, const std::function<void(StoreTest&)>&
       } else {
         fault.Hr(hr);
       }
-      if (writing) fault.Writing();
+      fault.Writing(writing);
       fixture.host_->Inject(fault);
       run(fixture);
       const bool firedHere = fixture.host_->FaultFired();

@@ -728,7 +728,7 @@ TEST_F(TablesApply, FaultSweepOverAFullTable) {
     Reset();
     const GUID motion = Motion(MotionClass_178A75BF);
     const std::vector<GUID> before = host().Objects();
-    host().Inject(writing ? sim::Fault::Nth(n).Writing() : sim::Fault::Nth(n));
+    host().Inject(sim::Fault::Nth(n).Writing(writing));
     bool threw = false;
     try {
       ApplyVersion5Defaults_178A75BF(host().Object(motion));

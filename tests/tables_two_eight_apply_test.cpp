@@ -225,7 +225,7 @@ class TwoEightTableFaults : public TwoEightTableApply {
     SCOPED_TRACE(testing::SweepPoint(n, writing));
     Reset();
     motion_ = MakeMotion(kEight);
-    host().Inject(writing ? sim::Fault::Nth(n).Writing() : sim::Fault::Nth(n));
+    host().Inject(sim::Fault::Nth(n).Writing(writing));
     bool raised = false;
     try {
       ApplyVersion5Defaults_2CDE2B24(host().Object(motion_));

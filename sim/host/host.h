@@ -125,9 +125,10 @@ struct Fault {
   // decoy interface of the right kind, a decoy text, an array of decoys and
   // a count, kDecoyId for an id and decoy values for numbers. The stand-in
   // knows its decoys again: an AddRef, Release or call on a decoy interface,
-  // a quvFree of a decoy text, and a decoy interface, text or id handed to a
-  // host call are reported as misuse.
-  Fault& Writing();
+  // a quvFree of a decoy text, and a decoy interface, text, id or number
+  // handed to a host call are reported as misuse. Writing(false) leaves the
+  // out-parameters alone, as a fault does by default.
+  Fault& Writing(bool on = true);
 
   uint64_t nth = 0;  // when set: only the nth host call counted from arming
   std::string method;

@@ -52,8 +52,8 @@ Fault& Fault::Empty(HRESULT success) {
   hr = success;
   return *this;
 }
-Fault& Fault::Writing() {
-  writes = true;
+Fault& Fault::Writing(bool on) {
+  writes = on;
   return *this;
 }
 

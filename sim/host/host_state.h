@@ -198,7 +198,13 @@ std::vector<Host::State*>& LiveHosts();
 
 // Keeps a decoy until the host goes: released from the start, and marked.
 template <class Impl>
-Impl* KeepDecoy(Host::State* st, std::unique_ptr<Impl> decoy);
+Impl* KeepDecoy(Host::State* st, std::unique_ptr<Impl> decoy) {
+  decoy->refs = 0;
+  decoy->decoy = true;
+  Impl* kept = decoy.get();
+  st->counted.push_back(std::move(decoy));
+  return kept;
+}
 
 // What a failing call of the writing mode leaves in one out-parameter (none
 // when the caller passed NULL): a new decoy interface of that kind, kept until
@@ -468,14 +474,5 @@ class ConfigurationImpl final : public StoreObject<IquvConfiguration> {
  private:
   CallScope Scope(const char* method, std::string value = "");
 };
-
-template <class Impl>
-Impl* KeepDecoy(Host::State* st, std::unique_ptr<Impl> decoy) {
-  decoy->refs = 0;
-  decoy->decoy = true;
-  Impl* kept = decoy.get();
-  st->counted.push_back(std::move(decoy));
-  return kept;
-}
 
 }  // namespace sim::detail

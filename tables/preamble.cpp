@@ -55,10 +55,13 @@ void RemoveMadeObject(IquvConfiguration* configuration, const ObjectPtr& object)
   if (object->GetID(&id) >= 0) configuration->RemoveObject(id, nullptr);
 }
 
-// The object at a reference, or empty when it is unset or the read fails.
-ObjectPtr ReferenceOf(IquvObject* object, uint32_t reference) {
+// The object at a reference, or empty when it is unset or the read fails;
+// `read`, when given, tells the two apart. Raises nothing.
+ObjectPtr ReferenceOf(IquvObject* object, uint32_t reference, bool* read = nullptr) {
   ObjectPtr referenced;
-  if (FAILED(object->GetReference(reference, referenced.put()))) referenced.Abandon();
+  const bool succeeded = SUCCEEDED(object->GetReference(reference, referenced.put()));
+  if (!succeeded) referenced.Abandon();
+  if (read) *read = succeeded;
   return referenced;
 }
 
@@ -123,8 +126,10 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   }
   GUID oldId{};
   if (replacing) ThrowIfFailed(children[base]->GetID(&oldId), host_method::ObjectGetID, children[base]);
-  // What the reference names now: a failure below gives it back.
-  const ObjectPtr earlierTarget = motion.GetReference(reference);
+  // What the reference names now, so that a failure below can give it back.
+  // The read serves only that: when the host refuses it, the work goes on.
+  bool earlierKnown = false;
+  const ObjectPtr earlierTarget = ReferenceOf(object, reference, &earlierKnown);
 
   // Both new objects exist before anything is changed.
   const ObjectPtr settings = CreateObject(configuration.get(), SyncSettingsClass);
@@ -136,7 +141,8 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   }
 
   // From here a failure leaves the motion object as it was found: its list of
-  // children and its reference are written back, the old object is still in
+  // children and its reference are written back (the reference as far as its
+  // earlier target is known), the old object is still in
   // the configuration, and both new objects are taken out again. The old
   // object leaves the configuration only once the new one is committed.
   //
@@ -184,7 +190,15 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
       if (!listed) unlinkOld();
     }
     if (!listed && linking) motion->RemoveFromReferenceArray(AttrChildren, settings.get());
-    if (referenced) motion->SetReference(reference, earlierTarget.get());
+    if (referenced) {
+      // An earlier target that could not be read is not given back. The old
+      // object takes its place when there is one (what the reference names
+      // in a list the class's linking built; it is still in the
+      // configuration), and nothing otherwise: the reference is never left
+      // naming a new object removed below.
+      IquvObject* const restored = earlierKnown ? earlierTarget.get() : replacing ? children[base] : nullptr;
+      motion->SetReference(reference, restored);
+    }
     RemoveMadeObject(configuration.get(), element);
     RemoveMadeObject(configuration.get(), settings);
     throw;

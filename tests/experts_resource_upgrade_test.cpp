@@ -118,6 +118,39 @@ TEST_F(ExpertUpgradeTest, ComponentAndConfigurationUpgradeRunTheConfigurationCas
   EXPECT_EQ(Hr(expert.configurations()->UpgradeConfiguration(nullptr, 0, 0, 7)), Hr(E_INVALIDARG));
 }
 
+// The version-5 table's read of what the synchronization reference names only
+// serves to give it back after a later failure: a host that refuses that read
+// gets the whole upgrade, every row written, and S_OK.
+TEST_F(ExpertUpgradeTest, ConfigurationUpgradeWhoseSynchronizationTargetCannotBeReadWritesEveryRow) {
+  Expert expert;
+  size_t rows[2] = {};
+  for (const bool unread : {false, true}) {
+    SCOPED_TRACE(unread ? "earlier target unread" : "clean host");
+    Reset();
+    const GUID motion = host().Create(MotionClass_178A75BF);
+    host().SetLabel(motion, "Motion");
+    const GUID oldSync = host().Reference(motion, AttrSettingsRef13);
+    host().ClearLog();
+    if (unread) {
+      host().Inject(sim::Fault::On("IquvObject::GetReference")
+                        .Object("Motion")
+                        .Attribute(AttrSettingsRef13)
+                        .Hr(kRefused));
+    }
+    EXPECT_EQ(Hr(expert.configurations()->UpgradeConfiguration(configuration(), 0, 4, 7)), Hr(S_OK));
+    EXPECT_EQ(host().FaultsFired(), unread ? 1u : 0u);
+    rows[unread] = host().CountCalls("quvutils::quvSetAttributeValueFromString");
+    const GUID sync = host().Reference(motion, AttrSettingsRef13);
+    EXPECT_NE(sync, oldSync);
+    EXPECT_TRUE(host().Exists(sync));
+    EXPECT_EQ(testing::Narrow(host().String(sync, AttrName)), "Synchronization Settings");
+    EXPECT_FALSE(host().HasPending(motion));
+    ExpectClean();
+  }
+  EXPECT_GT(rows[0], 1000u);
+  EXPECT_EQ(rows[1], rows[0]);
+}
+
 // UpgradeObject gives exactly what the object cascade with the real steps
 // gives, call for call.
 TEST_F(ExpertUpgradeTest, ObjectUpgradeRunsTheObjectCascade) {

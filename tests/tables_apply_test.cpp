@@ -72,7 +72,7 @@ class TablesApply : public testing::StoreTest {
 
   // Runs the preamble on the motion object with `fault` armed: it must raise
   // CquvException named `method` with the fault's HRESULT. Answers the label
-  // of the object the failed call was made on.
+  // of the object the first failed call of `method` was made on.
   std::string PreambleRaises(const GUID& motion, const sim::Fault& fault, const char* method) {
     host().ClearLog();
     host().Inject(fault);
@@ -85,7 +85,7 @@ class TablesApply : public testing::StoreTest {
     }
     EXPECT_TRUE(host().FaultFired());
     for (const sim::Call& call : host().Log()) {
-      if (call.faulted) return call.target;
+      if (call.faulted && call.Name() == method) return call.target;
     }
     return "";
   }
@@ -112,21 +112,55 @@ struct FullCase {
 
 void PrintTo(const FullCase& c, std::ostream* out) { *out << c.name; }
 
-class TablesFull : public TablesApply, public ::testing::WithParamInterface<FullCase> {};
+class TablesFull : public TablesApply, public ::testing::WithParamInterface<FullCase> {
+ protected:
+  // Applies the table to a motion object linked as the discovery links it,
+  // optionally with the host refusing the preamble's first read of the
+  // synchronization reference, and checks every row and the new
+  // synchronization settings.
+  void AppliesInFull(const FullCase& c, bool unread, bool writing);
+};
 
+// The table runs in full on a clean host, and also when the host refuses the
+// preamble's read of what the synchronization reference names, which only
+// serves to give it back after a failure: that read stops nothing, whether
+// or not the failing call writes its out-parameter.
 TEST_P(TablesFull, WritesEveryRowAndReplacesTheSynchronizationSettings) {
   const FullCase& c = GetParam();
+  struct Run {
+    const char* what;
+    bool unread;  // the first read of the synchronization reference fails
+    bool writing;
+  };
+  for (const Run& run : {Run{"clean host", false, false}, Run{"earlier target unread", true, false},
+                         Run{"earlier target unread, the failed read writing", true, true}}) {
+    SCOPED_TRACE(run.what);
+    Reset();
+    AppliesInFull(c, run.unread, run.writing);
+    ExpectClean();
+  }
+}
+
+void TablesFull::AppliesInFull(const FullCase& c, bool unread, bool writing) {
   const GUID motion = Motion(*c.cls);
   const GUID oldSync = At(motion, c.sync);
   const size_t children = host().References(motion, AttrChildren).size();
   host().ClearLog();
+  if (unread) {
+    host().Inject(sim::Fault::On("IquvObject::GetReference")
+                      .Object("Motion")
+                      .Attribute(c.sync)
+                      .Hr(kDenied)
+                      .Writing(writing));
+  }
 
-  c.apply(host().Object(motion));
+  EXPECT_NO_THROW(c.apply(host().Object(motion)));
+  EXPECT_EQ(host().FaultFired(), unread);
 
   // Every path reached its leaf: 1483 rows and the rescale's 12.
   EXPECT_EQ(host().CountCalls(kSetFromText), 1483u + 12u);
   EXPECT_EQ(FailedCalls(kSetFromText), 0u);
-  EXPECT_EQ(FailedCalls("IquvObject::GetReference"), 0u);
+  EXPECT_EQ(FailedCalls("IquvObject::GetReference"), unread ? 1u : 0u);
 
   // The old synchronization settings object is dropped and removed; a new
   // one, committed, is the last child and the target of the reference.
@@ -359,7 +393,8 @@ TEST_F(TablesApply, SynchronizationSettingsKeptWhenANewObjectCannotBeMade) {
 
 // A failing read before anything is changed raises CquvException with its
 // method's text, and the motion object and its old synchronization settings
-// are left as they were; nothing is made, nothing leaks.
+// are left as they were; nothing is made, nothing leaks. The read of what the
+// reference names raises nothing: the full tables run to their end after it.
 TEST_F(TablesApply, SynchronizationSettingsReadFailuresRaiseBeforeAnyChange) {
   struct Case {
     const char* method;
@@ -369,7 +404,6 @@ TEST_F(TablesApply, SynchronizationSettingsReadFailuresRaiseBeforeAnyChange) {
       {"IquvObject::GetReferenceArray", "Motion"},
       {"IquvObject::GetString", "OldSync"},
       {"IquvObject::GetID", "OldSync"},
-      {"IquvObject::GetReference", "Motion"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
@@ -393,6 +427,10 @@ TEST_F(TablesApply, SynchronizationSettingsReadFailuresRaiseBeforeAnyChange) {
 // as it was found: its reference names what it named before, its children are
 // the list it had, the old synchronization settings (when there was one to
 // replace) are still in the configuration, and neither new object is left.
+// When the host also refused the read of what the reference named, the
+// reference, once written, names the old synchronization settings when there
+// were some to replace (what the reference of a list the discovery linked
+// names), and nothing otherwise: never a removed object.
 TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMotionObjectWhole) {
   struct Call {
     const char* method;
@@ -430,42 +468,59 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
     std::vector<Call> calls;
     if (f.replacing) calls.push_back(drop);
     calls.insert(calls.end(), std::begin(writes), std::end(writes));
-    for (size_t i = 0; i < calls.size(); ++i) {
-      const Call& c = calls[i];
-      // The call to fail: the one after as many calls of its method as come before it.
-      const uint64_t skip = static_cast<uint64_t>(
-          std::count_if(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(i),
-                        [&](const Call& earlier) { return std::string(earlier.method) == c.method; }));
-      SCOPED_TRACE(std::string(f.what) + ", " + c.method + " skip " + std::to_string(skip));
-      ++cases;
-      Reset();
-      const GUID motion = Motion(MotionClass_178A75BF);
-      const GUID oldSync = At(motion, AttrSettingsRef13);
-      host().SetLabel(oldSync, "OldSync");
-      // Another name: the last child is kept, and the reference still names it.
-      if (!f.replacing) host().Set(oldSync, AttrName, std::u16string(u"Spare Settings"));
-      const char* earlier = "OldSync";
-      if (f.otherTarget) {
-        const GUID other = host().Create(SyncSettingsClass);
-        host().SetLabel(other, "Other");
-        host().Set(motion, AttrSettingsRef13, other);
-        earlier = "Other";
-      }
-      const std::vector<GUID> children = host().References(motion, AttrChildren);
-      const std::vector<GUID> before = host().Objects();
-      const std::string target =
-          PreambleRaises(motion, sim::Fault::On(c.method).Skip(skip).Hr(kDenied), c.method);
-      EXPECT_EQ(target == "Motion", c.onMotion) << target;
-      EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), 2u);
+    for (const bool unread : {false, true}) {
+      for (size_t i = 0; i < calls.size(); ++i) {
+        const Call& c = calls[i];
+        // The call to fail: the one after as many calls of its method as come before it.
+        const uint64_t skip = static_cast<uint64_t>(
+            std::count_if(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(i),
+                          [&](const Call& earlier) { return std::string(earlier.method) == c.method; }));
+        SCOPED_TRACE(std::string(f.what) + (unread ? ", earlier target unread" : "") + ", " + c.method +
+                     " skip " + std::to_string(skip));
+        ++cases;
+        Reset();
+        const GUID motion = Motion(MotionClass_178A75BF);
+        const GUID oldSync = At(motion, AttrSettingsRef13);
+        host().SetLabel(oldSync, "OldSync");
+        // Another name: the last child is kept, and the reference still names it.
+        if (!f.replacing) host().Set(oldSync, AttrName, std::u16string(u"Spare Settings"));
+        std::string earlier = "OldSync";
+        if (f.otherTarget) {
+          const GUID other = host().Create(SyncSettingsClass);
+          host().SetLabel(other, "Other");
+          host().Set(motion, AttrSettingsRef13, other);
+          earlier = "Other";
+        }
+        // Once the reference was written, an unknown earlier target is not
+        // given back: the old object takes its place, or nothing.
+        const bool written = i > static_cast<size_t>(f.replacing ? 1 : 0);
+        if (unread && written) earlier = f.replacing ? "OldSync" : host().Label(GUID{});
+        const std::vector<GUID> children = host().References(motion, AttrChildren);
+        const std::vector<GUID> before = host().Objects();
+        // The refused read writes its out-parameter: the store reports it if
+        // the rollback hands that on.
+        if (unread) {
+          host().Inject(
+              sim::Fault::On("IquvObject::GetReference").Object("Motion").Hr(kDenied).Writing(true));
+        }
+        const std::string target =
+            PreambleRaises(motion, sim::Fault::On(c.method).Skip(skip).Hr(kDenied), c.method);
+        EXPECT_EQ(host().FaultsFired(), unread ? 2u : 1u);
+        EXPECT_EQ(target == "Motion", c.onMotion) << target;
+        EXPECT_EQ(host().CountCalls("IquvConfiguration::CreateObject"), 2u);
 
-      EXPECT_EQ(host().Label(At(motion, AttrSettingsRef13)), earlier) << "the reference";
-      EXPECT_EQ(host().References(motion, AttrChildren), children) << "the children";
-      EXPECT_TRUE(host().Exists(oldSync)) << "the old synchronization settings";
-      EXPECT_EQ(host().Objects(), before) << "a new object is left";
-      ExpectClean();
+        const GUID referenced = At(motion, AttrSettingsRef13);
+        EXPECT_EQ(host().Label(referenced), earlier) << "the reference";
+        EXPECT_TRUE(referenced == GUID{} || host().Exists(referenced))
+            << "the reference names a removed object";
+        EXPECT_EQ(host().References(motion, AttrChildren), children) << "the children";
+        EXPECT_TRUE(host().Exists(oldSync)) << "the old synchronization settings";
+        EXPECT_EQ(host().Objects(), before) << "a new object is left";
+        ExpectClean();
+      }
     }
   }
-  EXPECT_EQ(cases, 12u + 12u + 11u);
+  EXPECT_EQ(cases, 2 * (12u + 12u + 11u));
 }
 
 // When the host refuses even the write that gives the motion object its list

@@ -124,8 +124,6 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
     name.Read(children[base], AttrName);
     replacing = IsSyncSettingsName(name.get());
   }
-  GUID oldId{};
-  if (replacing) ThrowIfFailed(children[base]->GetID(&oldId), host_method::ObjectGetID, children[base]);
   // What the reference names now, so that a failure below can give it back.
   // The read serves only that: when the host refuses it, the work goes on.
   bool earlierKnown = false;
@@ -141,19 +139,26 @@ void AddSynchronizationSettings(IquvObject* object, uint32_t reference, uint32_t
   }
 
   // From here a failure leaves the motion object as it was found: its list of
-  // children and its reference are written back (the reference as far as its
-  // earlier target is known), the old object is still in
-  // the configuration, and both new objects are taken out again. The old
-  // object leaves the configuration only once the new one is committed.
+  // children is written back, and so is its reference when its earlier target
+  // could be read (else it names the old object, or nothing); the old object
+  // is still in the configuration, and both new objects are taken out again.
+  // The old object leaves the configuration only once the new one is
+  // committed. A write back that the host refuses as well leaves its part as
+  // the failed step left it.
   //
   // Kept, yet out of the motion object's list: the old object lets go of the
   // motion object as its parent too, so that no half of that link is left.
   const auto unlinkOld = [&] { children[base]->RemoveFromReferenceArray(AttrParents, object); };
+  GUID oldId{};
   bool dropped = false;
   bool referenced = false;
   bool linking = false;
   try {
     if (replacing) {
+      // Its id, for its removal once the new object is committed: read only
+      // once both new objects exist, so that a refused read ends no run that
+      // a refused creation lets go on.
+      ThrowIfFailed(children[base]->GetID(&oldId), host_method::ObjectGetID, children[base]);
       // Drops the last entry; the old object's AttrParents is left as it is.
       IquvObject* kept[10];
       for (uint32_t i = 0; i < base; ++i) kept[i] = children[i];

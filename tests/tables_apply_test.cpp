@@ -245,11 +245,11 @@ TEST_P(TablesFull, PreambleCallOrder) {
       "IquvObject::GetConfiguration Motion",
       "IquvObject::GetReferenceArray Motion",
       "IquvObject::GetString OldSync",
-      "quvutils::quvFree",  // the name, once compared
-      "IquvObject::GetID OldSync",
+      "quvutils::quvFree",                // the name, once compared
       "IquvObject::GetReference Motion",  // what the reference names, given back on a failure
       "IquvConfiguration::CreateObject",
       "IquvConfiguration::CreateObject",
+      "IquvObject::GetID OldSync",  // for its removal once the new object is committed
       "IquvObject::SetReferenceArray Motion",
       "IquvObject::SetReference Motion",
       "IquvObject::SetReferenceArray",
@@ -372,22 +372,29 @@ TEST_F(TablesApply, SynchronizationSettingsKeptWhenANewObjectCannotBeMade) {
       {"its element", sim::Fault::On("IquvConfiguration::CreateObject").Skip(1), 0},
       {"settings object handed out empty", sim::Fault::On("IquvConfiguration::CreateObject").Empty(), 0},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Reset();
-    const GUID motion = Motion(MotionClass_178A75BF);
-    const GUID oldSync = At(motion, AttrSettingsRef13);
-    const std::vector<GUID> children = host().References(motion, AttrChildren);
-    const size_t objects = host().Objects().size();
-    host().Inject(c.fault);
-    AddSynchronizationSettings(host().Object(motion), AttrSettingsRef13, 2);
-    EXPECT_TRUE(host().FaultFired());
-    EXPECT_EQ(At(motion, AttrSettingsRef13), oldSync);
-    EXPECT_EQ(host().References(motion, AttrChildren), children);
-    EXPECT_FALSE(host().IsRemoved(oldSync));
-    EXPECT_EQ(host().Objects().size(), objects + c.created) << "a settings object made in vain is removed";
-    EXPECT_EQ(host().CountCalls("IquvObject::Commit"), 0u);
-    ExpectClean();
+  // A host that would refuse the old object's id as well changes nothing: it
+  // is not asked for it, and the table goes on.
+  for (const bool idRefused : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (idRefused ? ", the old object's id refused" : ""));
+      Reset();
+      const GUID motion = Motion(MotionClass_178A75BF);
+      const GUID oldSync = At(motion, AttrSettingsRef13);
+      host().SetLabel(oldSync, "OldSync");
+      const std::vector<GUID> children = host().References(motion, AttrChildren);
+      const size_t objects = host().Objects().size();
+      if (idRefused) host().Inject(sim::Fault::On("IquvObject::GetID").Object("OldSync").Hr(kDenied));
+      host().Inject(c.fault);
+      EXPECT_NO_THROW(AddSynchronizationSettings(host().Object(motion), AttrSettingsRef13, 2));
+      EXPECT_TRUE(host().FaultFired());
+      EXPECT_EQ(host().FaultsFired(), 1u);
+      EXPECT_EQ(At(motion, AttrSettingsRef13), oldSync);
+      EXPECT_EQ(host().References(motion, AttrChildren), children);
+      EXPECT_FALSE(host().IsRemoved(oldSync));
+      EXPECT_EQ(host().Objects().size(), objects + c.created) << "a settings object made in vain is removed";
+      EXPECT_EQ(host().CountCalls("IquvObject::Commit"), 0u);
+      ExpectClean();
+    }
   }
 }
 
@@ -395,6 +402,7 @@ TEST_F(TablesApply, SynchronizationSettingsKeptWhenANewObjectCannotBeMade) {
 // method's text, and the motion object and its old synchronization settings
 // are left as they were; nothing is made, nothing leaks. The read of what the
 // reference names raises nothing: the full tables run to their end after it.
+// The old object's id is read once the new objects exist (the table below).
 TEST_F(TablesApply, SynchronizationSettingsReadFailuresRaiseBeforeAnyChange) {
   struct Case {
     const char* method;
@@ -403,7 +411,6 @@ TEST_F(TablesApply, SynchronizationSettingsReadFailuresRaiseBeforeAnyChange) {
   const Case cases[] = {
       {"IquvObject::GetReferenceArray", "Motion"},
       {"IquvObject::GetString", "OldSync"},
-      {"IquvObject::GetID", "OldSync"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.method);
@@ -422,7 +429,8 @@ TEST_F(TablesApply, SynchronizationSettingsReadFailuresRaiseBeforeAnyChange) {
   }
 }
 
-// Once the two new objects exist, each failing write, link half or commit
+// Once the two new objects exist, the old object's id read and each failing
+// write, link half or commit
 // raises CquvException with its method's text and gives the motion object back
 // as it was found: its reference names what it named before, its children are
 // the list it had, the old synchronization settings (when there was one to
@@ -436,8 +444,8 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
     const char* method;
     bool onMotion;  // the call is made on the motion object (else on a new object)
   };
-  // In the order the preamble makes them; the first only when an old object is replaced.
-  const Call drop = {"IquvObject::SetReferenceArray", true};
+  // In the order the preamble makes them; the first two only when an old object is replaced.
+  const Call replace[] = {{"IquvObject::GetID", false}, {"IquvObject::SetReferenceArray", true}};
   const Call writes[] = {
       {"IquvObject::SetReference", true},
       {"IquvObject::SetReferenceArray", false},
@@ -466,7 +474,7 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
   size_t cases = 0;
   for (const Fixture& f : fixtures) {
     std::vector<Call> calls;
-    if (f.replacing) calls.push_back(drop);
+    if (f.replacing) calls.assign(std::begin(replace), std::end(replace));
     calls.insert(calls.end(), std::begin(writes), std::end(writes));
     for (const bool unread : {false, true}) {
       for (size_t i = 0; i < calls.size(); ++i) {
@@ -493,7 +501,7 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
         }
         // Once the reference was written, an unknown earlier target is not
         // given back: the old object takes its place, or nothing.
-        const bool written = i > static_cast<size_t>(f.replacing ? 1 : 0);
+        const bool written = i > static_cast<size_t>(f.replacing ? 2 : 0);
         if (unread && written) earlier = f.replacing ? "OldSync" : host().Label(GUID{});
         const std::vector<GUID> children = host().References(motion, AttrChildren);
         const std::vector<GUID> before = host().Objects();
@@ -520,7 +528,7 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
       }
     }
   }
-  EXPECT_EQ(cases, 2 * (12u + 12u + 11u));
+  EXPECT_EQ(cases, 2 * (13u + 13u + 11u));
 }
 
 // When the host refuses even the write that gives the motion object its list

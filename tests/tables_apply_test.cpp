@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -476,6 +477,7 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
     std::vector<Call> calls;
     if (f.replacing) calls.assign(std::begin(replace), std::end(replace));
     calls.insert(calls.end(), std::begin(writes), std::end(writes));
+    const size_t setReference = f.replacing ? std::size(replace) : 0;  // the first of the writes
     for (const bool unread : {false, true}) {
       for (size_t i = 0; i < calls.size(); ++i) {
         const Call& c = calls[i];
@@ -501,7 +503,7 @@ TEST_F(TablesApply, SynchronizationSettingsFailureAfterTheNewObjectsLeavesTheMot
         }
         // Once the reference was written, an unknown earlier target is not
         // given back: the old object takes its place, or nothing.
-        const bool written = i > static_cast<size_t>(f.replacing ? 2 : 0);
+        const bool written = i > setReference;
         if (unread && written) earlier = f.replacing ? "OldSync" : host().Label(GUID{});
         const std::vector<GUID> children = host().References(motion, AttrChildren);
         const std::vector<GUID> before = host().Objects();
